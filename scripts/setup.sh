@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Countersteer needs to build, test and run, when it is missing.
+# Run as root (or through sudo); as another user it prints the exact command to run.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential g++ cmake pkg-config git
+  libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsqlite3-dev
+  nlohmann-json3-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-droid-fallback fonts-dejavu-core
+  libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils-bin
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo sh -c "$cmd"
+  else
+    echo "setup: missing packages: ${missing[*]}"
+    echo "setup: run this as root, then run the command again:"
+    echo "  sudo sh -c '$cmd'"
+    exit 1
+  fi
+else
+  echo "setup: installing ${missing[*]}"
+  sh -c "$cmd"
+fi

@@ -1,0 +1,108 @@
+#pragma once
+// Audio: clips are PCM buffers, sources play them into a mixer group, the mixer exposes
+// decibel parameters "MasterVol", "MusicVol", "SFXVol". A null device serves headless runs:
+// sources still advance their playback position in real time, so is-playing stays true.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace cs {
+
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;
+  std::vector<float> samples; // mono, -1..1
+  float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
+};
+
+enum class MixerGroup { Master, Music, SFX };
+
+// A voice that makes its own sound (the engine-sound synthesiser): the mixer pulls samples.
+class IAudioGenerator {
+public:
+  virtual ~IAudioGenerator() = default;
+  // Called on the audio thread; add (not write) mono samples into out.
+  virtual void Generate(float* out, int frames, int sampleRate) = 0;
+};
+
+class AudioSource : public Component {
+public:
+  std::shared_ptr<const AudioClip> clip;
+  bool loop = false;
+  bool playOnAwake = false;
+  float pitch = 1.0f;
+  MixerGroup output = MixerGroup::SFX;
+  // An optional generator; when set, the source plays it instead of a clip while playing.
+  IAudioGenerator* generator = nullptr;
+
+  float volume() const { return volume_; }
+  void SetVolume(float v); // limited to 0..1
+  void Play();
+  void Stop();
+  void PlayOneShot(std::shared_ptr<const AudioClip> c, float volumeScale = 1.0f);
+  bool isPlaying() const;
+  float playbackTime() const; // seconds into the clip
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  // Kept by the audio system; counters for tests.
+  int playCount = 0;
+  int oneShotCount = 0;
+  std::shared_ptr<const AudioClip> lastOneShot;
+
+  struct Voice {
+    std::shared_ptr<const AudioClip> clip;
+    double position = 0; // samples
+    float gain = 1;
+  };
+  std::vector<Voice> oneShots; // playing one-shots (pruned when done)
+  bool playing = false;
+  double position = 0; // samples into clip
+
+private:
+  float volume_ = 1.0f;
+};
+
+class AudioMixer {
+public:
+  // Exposed decibel parameters; false for an unknown name.
+  bool SetFloat(const std::string& name, float decibels);
+  bool GetFloat(const std::string& name, float& decibels) const;
+  float GroupGain(MixerGroup g) const; // linear, the group's own and Master's
+  static float DecibelsToGain(float db); // -80 dB and below are silence
+
+private:
+  float master_ = 0, music_ = 0, sfx_ = 0;
+};
+
+class AudioSystem {
+public:
+  explicit AudioSystem(Engine& engine);
+  ~AudioSystem();
+  AudioMixer mixer;
+
+  // Once a frame: advance playback of every source (also with no device).
+  void Update(float unscaledDt);
+  // The device backend pulls mixed mono samples (audio thread; takes the lock).
+  void Mix(float* out, int frames, int sampleRate);
+  bool hasDevice = false;
+
+  void Register(AudioSource& s);
+  void Unregister(AudioSource& s);
+  const std::vector<AudioSource*>& sources() const { return sources_; }
+  std::mutex& lock();
+
+private:
+  Engine& engine_;
+  std::vector<AudioSource*> sources_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace cs

@@ -1,0 +1,359 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/EventSystem.h"
+
+namespace cs {
+
+Engine::Engine(uint64_t seed)
+    : random(seed), physics_(std::make_unique<PhysicsWorld>(*this)), ui_(std::make_unique<EventSystem>(*this)),
+      audio_(std::make_unique<AudioSystem>(*this)) {}
+
+Engine::~Engine() {
+  // Tear down in reverse: every object gets its OnDisable/OnDestroy while the subsystems
+  // they talk to still exist.
+  pendingLoad_ = nullptr;
+  std::vector<GameObject*> roots;
+  for (GameObject* o : objectList_)
+    if (!o->transform().parent() && !o->destroyPending_) roots.push_back(o);
+  for (GameObject* r : roots) DestroyNow(*r);
+  ProcessDestroyed();
+  scheduler.Clear();
+  objects_.clear();
+}
+
+// --- objects -----------------------------------------------------------------------------
+
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+  GameObject& o = *objects_.back();
+  objectList_.push_back(&o);
+  if (parent) {
+    o.transform_.parent_ = parent;
+    parent->children_.push_back(&o.transform_);
+    o.activeInHierarchy_ = parent->gameObject().activeInHierarchy();
+  }
+  return o;
+}
+
+GameObject& Engine::Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+  BeginBatch();
+  GameObject& root = t(*this);
+  if (parent) root.transform().SetParent(parent, false);
+  root.transform().SetPositionAndRotation(position, rotation);
+  EndBatch();
+  return root;
+}
+
+GameObject& Engine::Instantiate(const Template& t, Transform* parent) {
+  BeginBatch();
+  GameObject& root = t(*this);
+  if (parent) root.transform().SetParent(parent, false);
+  EndBatch();
+  return root;
+}
+
+void Engine::Register(Component* c) {
+  components_.push_back(c);
+  if (batchDepth_ > 0)
+    pendingAwake_.push_back(c);
+  else
+    DeliverAwakeEnable(c);
+}
+
+void Engine::EndBatch() {
+  assert(batchDepth_ > 0 && "EndBatch without BeginBatch");
+  if (--batchDepth_ > 0) return;
+  // Callbacks may create more objects; keep draining until nothing is left.
+  while (!pendingAwake_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingAwake_);
+    for (Component* c : batch)
+      if (!c->destroyed_) DeliverAwakeEnable(c);
+  }
+}
+
+void Engine::DeliverAwakeEnable(Component* c) {
+  if (!c->object_->activeInHierarchy() || c->destroyed_) return; // Awake waits for activation
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+  }
+  if (c->enabled_ && !c->enableDelivered_ && !c->destroyed_ && c->object_->activeInHierarchy()) {
+    c->enableDelivered_ = true;
+    c->OnEnable();
+    if (!c->started_) pendingStart_.push_back(c);
+  }
+}
+
+void Engine::OnBecameActive(Component* c) {
+  if (batchDepth_ > 0 && std::find(pendingAwake_.begin(), pendingAwake_.end(), c) != pendingAwake_.end()) return;
+  DeliverAwakeEnable(c);
+}
+
+void Engine::OnBecameInactive(Component* c) {
+  if (c->enableDelivered_) {
+    c->enableDelivered_ = false;
+    c->OnDisable();
+  }
+  scheduler.StopAll(c); // routines stop with their object's deactivation
+}
+
+void Engine::RunPendingStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+}
+
+void Engine::Destroy(GameObject& o) {
+  if (o.destroyPending_) return;
+  o.destroyPending_ = true;
+  destroyQueue_.push_back(&o);
+}
+
+void Engine::Destroy(Component& c) {
+  if (c.destroyed_) return;
+  componentDestroyQueue_.push_back(&c);
+}
+
+void Engine::DestroyImmediate(GameObject& o) {
+  DestroyNow(o);
+  ProcessDestroyed();
+}
+
+void Engine::DestroyNow(GameObject& o) {
+  o.destroyPending_ = true;
+  // Children first, so a parent's OnDestroy still sees itself whole but its children gone.
+  auto kids = o.transform().children();
+  for (Transform* k : kids) DestroyNow(k->gameObject());
+  for (auto& up : o.components_) {
+    Component* c = up.get();
+    if (c->destroyed_) continue;
+    if (c->enableDelivered_) {
+      c->enableDelivered_ = false;
+      c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    c->destroyed_ = true;
+    scheduler.StopAll(c);
+    scheduler.CancelSchedules(c);
+    c->life_.reset();
+  }
+  if (Transform* p = o.transform_.parent_) {
+    auto& sib = p->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
+    o.transform_.parent_ = nullptr;
+  }
+  o.life_.reset();
+  componentsDirty_ = true;
+}
+
+void Engine::ProcessDestroyed() {
+  while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+    std::vector<Component*> cq;
+    cq.swap(componentDestroyQueue_);
+    for (Component* c : cq) {
+      if (c->destroyed_) continue;
+      if (c->enableDelivered_) {
+        c->enableDelivered_ = false;
+        c->OnDisable();
+      }
+      if (c->awoken_) c->OnDestroy();
+      c->destroyed_ = true;
+      scheduler.StopAll(c);
+      scheduler.CancelSchedules(c);
+      c->life_.reset();
+      componentsDirty_ = true;
+    }
+    std::vector<GameObject*> q;
+    q.swap(destroyQueue_);
+    for (GameObject* o : q)
+      if (o->life_) DestroyNow(*o);
+  }
+  if (!componentsDirty_) return;
+  componentsDirty_ = false;
+  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(objectList_, [](GameObject* o) { return !o->life_; });
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->life_; });
+  // Destroyed components stay owned by objects that live on; drop them now.
+  for (auto& o : objects_)
+    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+}
+
+GameObject* Engine::Find(const std::string& name) const {
+  for (GameObject* o : objectList_)
+    if (o->life_ && !o->destroyPending_ && o->activeInHierarchy() && o->name == name) return o;
+  return nullptr;
+}
+
+GameObject* Engine::FindWithTag(const std::string& tag) const {
+  for (GameObject* o : objectList_)
+    if (o->life_ && !o->destroyPending_ && o->activeInHierarchy() && o->tag == tag) return o;
+  return nullptr;
+}
+
+// --- scenes ------------------------------------------------------------------------------
+
+void Engine::RegisterScene(const std::string& name, int buildIndex, SceneBuilder builder) {
+  sceneInfos_.push_back({name, buildIndex});
+  sceneBuilders_.push_back(std::move(builder));
+}
+
+bool Engine::HasScene(const std::string& name) const { return FindScene(name) != nullptr; }
+
+const SceneInfo* Engine::FindScene(const std::string& name) const {
+  for (auto& s : sceneInfos_)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+const SceneInfo* Engine::FindScene(int index) const {
+  for (auto& s : sceneInfos_)
+    if (s.buildIndex == index) return &s;
+  return nullptr;
+}
+
+void Engine::LoadScene(const std::string& name) {
+  const SceneInfo* s = FindScene(name);
+  if (!s) {
+    log.Error("Scene '" + name + "' is not registered; the load is ignored");
+    return;
+  }
+  pendingLoad_ = s;
+}
+
+void Engine::LoadScene(int buildIndex) {
+  const SceneInfo* s = FindScene(buildIndex);
+  if (!s) {
+    log.Error("No scene has build index " + std::to_string(buildIndex) + "; the load is ignored");
+    return;
+  }
+  pendingLoad_ = s;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  const SceneInfo* s = FindScene(name);
+  if (!s) {
+    log.Error("Scene '" + name + "' is not registered; the load is ignored");
+    return;
+  }
+  DoLoadScene(*s);
+}
+
+int Engine::SubscribeActiveSceneChanged(SceneChanged fn) {
+  int token = nextToken_++;
+  sceneChanged_.emplace_back(token, std::move(fn));
+  return token;
+}
+
+void Engine::UnsubscribeActiveSceneChanged(int token) {
+  std::erase_if(sceneChanged_, [token](auto& p) { return p.first == token; });
+}
+
+void Engine::DoLoadScene(const SceneInfo& info) {
+  SceneInfo next = info;
+  std::vector<GameObject*> roots;
+  for (GameObject* o : objectList_)
+    if (o->life_ && !o->transform().parent() && !o->SurvivesLoads()) roots.push_back(o);
+  for (GameObject* r : roots) DestroyNow(*r);
+  ProcessDestroyed();
+  physics_->Reset();
+  ui_->Reset();
+  SceneInfo previous = active_;
+  active_ = next;
+  size_t index = size_t(&info - sceneInfos_.data());
+  BeginBatch();
+  sceneBuilders_[index](*this);
+  EndBatch();
+  auto subscribers = sceneChanged_;
+  for (auto& [token, fn] : subscribers) fn(previous, active_);
+}
+
+// --- frames ------------------------------------------------------------------------------
+
+template <class F> void Engine::ForEachLive(F&& f) {
+  // Components added during the pass wait for their Start; index loop over the start size.
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) f(c);
+  }
+}
+
+void Engine::Frame(float realDt) {
+  time.unscaledDelta = realDt;
+  time.unscaledTotal += realDt;
+  float dt = std::min(realDt, time.maximumDeltaTime) * time.timeScale;
+  scheduler.frame = time.frames;
+  scheduler.now = time.scaledTime;
+
+  // 1. input
+  if (backend_) backend_->PollInput(*this);
+  ui_->Process(input.TakePointerEvents());
+  RunPendingStarts();
+
+  // 2. fixed steps
+  if (time.timeScale > 0) {
+    time.accumulator += dt;
+    const double step = time.fixedDeltaTime;
+    while (time.accumulator + 1e-9 >= step) {
+      time.accumulator -= step;
+      time.fixedTime += step;
+      time.inFixedStep = true;
+      ForEachLive([](Component* c) { c->FixedUpdate(); });
+      physics_->Step(time.fixedDeltaTime);
+      physics_->DispatchContacts();
+      time.inFixedStep = false;
+      RunPendingStarts();
+    }
+  }
+
+  // 3. Update
+  time.frameDelta = dt;
+  time.scaledTime += dt;
+  scheduler.now = time.scaledTime;
+  RunPendingStarts();
+  ForEachLive([](Component* c) { c->Update(); });
+
+  // 4. routines and schedules
+  scheduler.Tick(time.scaledTime, time.frames);
+
+  // 5. LateUpdate
+  ForEachLive([](Component* c) { c->LateUpdate(); });
+  audio_->Update(time.unscaledDelta);
+
+  // 6. rendering
+  if (renderer_) renderer_->Render(*this);
+
+  // 7. end of frame
+  input.EndFrame();
+  ProcessDestroyed();
+  if (pendingLoad_) {
+    const SceneInfo* s = pendingLoad_;
+    pendingLoad_ = nullptr;
+    DoLoadScene(*s);
+  }
+  ++time.frames;
+}
+
+void Engine::RunFrames(int count, float frameSeconds) {
+  for (int i = 0; i < count && !QuitRequested(); ++i) Frame(frameSeconds);
+}
+
+void Engine::RunSeconds(float seconds, float frameSeconds) {
+  int frames = int(seconds / frameSeconds + 0.5f);
+  RunFrames(frames, frameSeconds);
+}
+
+} // namespace cs

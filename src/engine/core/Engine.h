@@ -1,0 +1,184 @@
+#pragma once
+// The engine: owns the objects of the loaded scenes and runs the frame.
+//
+// Frame order (Frame):
+//   1. input is polled (backend), pointer events go to the UI event system
+//   2. while the accumulated scaled time holds a fixed step: FixedUpdate of all components,
+//      one physics step, then trigger and collision callbacks
+//   3. Update
+//   4. routines and schedules
+//   5. LateUpdate
+//   6. rendering
+//   7. deferred destruction, then a requested scene load
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/core/Render.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Services.h"
+#include "engine/core/Time.h"
+
+namespace cs {
+
+class PhysicsWorld;
+class EventSystem;
+class AudioSystem;
+
+// Backends the frame loop calls; headless runs use the null defaults.
+class IPlatformBackend {
+public:
+  virtual ~IPlatformBackend() = default;
+  virtual void PollInput(Engine&) {}
+  virtual bool QuitRequested() const { return false; }
+};
+class IRenderer {
+public:
+  virtual ~IRenderer() = default;
+  virtual void Render(Engine&) {}
+};
+
+struct Screen {
+  int width = 1280;
+  int height = 720;
+  float dpi = 96; // pixels per inch; 0 where the platform cannot tell
+};
+
+enum class RuntimePlatform { Other, Android, IPhonePlayer };
+
+using SceneBuilder = std::function<void(Engine&)>;
+// A template is a factory that builds a fresh object tree and returns its root.
+using Template = std::function<GameObject&(Engine&)>;
+
+struct SceneInfo {
+  std::string name;
+  int buildIndex = -1;
+};
+
+class Engine {
+public:
+  explicit Engine(uint64_t seed = 1);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Time time;
+  Input input;
+  Log log;
+  Random random;
+  Services services;
+  Screen screen;
+  RuntimePlatform platform = RuntimePlatform::Other;
+  bool isEditor = false;      // a development build standing in for the authoring editor
+  int targetFrameRate = -1;   // -1: the platform's default
+  Scheduler scheduler;
+  RenderSettings renderSettings;
+  std::string dataDir = CS_DATA_DIR; // authored data files (data/)
+
+  PhysicsWorld& physics() { return *physics_; }
+  EventSystem& ui() { return *ui_; }
+  AudioSystem& audio() { return *audio_; }
+  void SetPlatformBackend(IPlatformBackend* b) { backend_ = b; }
+  void SetRenderer(IRenderer* r) { renderer_ = r; }
+  IRenderer* renderer() const { return renderer_; }
+
+  // --- objects -------------------------------------------------------------------------
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Builds a template's tree (Awake/OnEnable run once the whole tree exists) and places it.
+  GameObject& Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  GameObject& Instantiate(const Template& t, Transform* parent = nullptr);
+  void Destroy(GameObject& o);   // deferred to the end of the frame
+  void Destroy(Component& c);    // deferred to the end of the frame
+  void DestroyImmediate(GameObject& o);
+
+  // Find sees active objects only; find by type sees active, enabled components.
+  GameObject* Find(const std::string& name) const;
+  GameObject* FindWithTag(const std::string& tag) const;
+  template <class T> T* FindObjectOfType() const {
+    for (Component* c : components_)
+      if (!c->destroyed_ && c->isActiveAndEnabled())
+        if (auto* p = dynamic_cast<T*>(c)) return p;
+    return nullptr;
+  }
+  template <class T> std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (!c->destroyed_ && c->isActiveAndEnabled())
+        if (auto* p = dynamic_cast<T*>(c)) out.push_back(p);
+    return out;
+  }
+  const std::vector<GameObject*>& objects() const { return objectList_; }
+  size_t objectCount() const { return objects_.size(); }
+
+  // Groups object creation: callbacks of components added inside a batch run when the
+  // outermost batch closes, so a builder can wire a whole tree before any Awake.
+  void BeginBatch() { ++batchDepth_; }
+  void EndBatch();
+
+  // --- scenes --------------------------------------------------------------------------
+  void RegisterScene(const std::string& name, int buildIndex, SceneBuilder builder);
+  bool HasScene(const std::string& name) const;
+  void LoadScene(const std::string& name); // deferred to the end of the frame
+  void LoadScene(int buildIndex);           // deferred to the end of the frame
+  void LoadSceneNow(const std::string& name); // for start-up and tests, outside a frame
+  const SceneInfo& activeScene() const { return active_; }
+  const std::vector<SceneInfo>& scenes() const { return sceneInfos_; }
+  using SceneChanged = std::function<void(const SceneInfo& previous, const SceneInfo& next)>;
+  int SubscribeActiveSceneChanged(SceneChanged fn);
+  void UnsubscribeActiveSceneChanged(int token);
+
+  // --- frames --------------------------------------------------------------------------
+  void Frame(float realDeltaSeconds);
+  // Runs frames of a fixed length until the given game or real time has passed.
+  void RunFrames(int count, float frameSeconds = 1.0f / 60.0f);
+  void RunSeconds(float seconds, float frameSeconds = 1.0f / 60.0f);
+  bool QuitRequested() const { return quit_ || (backend_ && backend_->QuitRequested()); }
+  void Quit() { quit_ = true; }
+  // Pending-start pass, also used by tests that build objects between frames.
+  void RunPendingStarts();
+
+private:
+  friend class GameObject;
+  friend class Component;
+  void Register(Component* c);
+  void DeliverAwakeEnable(Component* c);
+  void OnBecameActive(Component* c);
+  void OnBecameInactive(Component* c);
+  void DestroyNow(GameObject& o);
+  void ProcessDestroyed();
+  void DoLoadScene(const SceneInfo& info);
+  const SceneInfo* FindScene(const std::string& name) const;
+  const SceneInfo* FindScene(int index) const;
+  template <class F> void ForEachLive(F&& f);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> objectList_;
+  std::vector<Component*> components_;   // all components, in creation order
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> pendingAwake_; // inside a batch
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  int batchDepth_ = 0;
+  bool componentsDirty_ = false;
+
+  std::vector<SceneInfo> sceneInfos_;
+  std::vector<SceneBuilder> sceneBuilders_;
+  SceneInfo active_;
+  const SceneInfo* pendingLoad_ = nullptr;
+  std::vector<std::pair<int, SceneChanged>> sceneChanged_;
+  int nextToken_ = 1;
+
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<EventSystem> ui_;
+  std::unique_ptr<AudioSystem> audio_;
+  IPlatformBackend* backend_ = nullptr;
+  IRenderer* renderer_ = nullptr;
+  bool quit_ = false;
+};
+
+} // namespace cs

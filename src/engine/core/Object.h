@@ -1,0 +1,216 @@
+#pragma once
+// Objects, transforms and components: the scene graph every component lives in.
+//
+//   Transform   local position / rotation / scale, parent and ordered children
+//   GameObject  name, tag, layer, active flag, transform, components
+//   Component   base of every behaviour; lifecycle callbacks, routines, schedules
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace cs {
+
+class Engine;
+class GameObject;
+class Component;
+class Collider;
+struct Collision;
+
+class Transform {
+public:
+  Vec3 localPosition{0, 0, 0};
+  Quat localRotation{1, 0, 0, 0};
+  Vec3 localScale{1, 1, 1};
+
+  GameObject& gameObject() const { return *object_; }
+  Transform* parent() const { return parent_; }
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return int(children_.size()); }
+  Transform* GetChild(int i) const { return (i >= 0 && i < childCount()) ? children_[size_t(i)] : nullptr; }
+  Transform* Find(const std::string& childName) const; // direct children only
+  // Re-parent; keepWorld keeps the world placement, otherwise the local values stay.
+  void SetParent(Transform* newParent, bool keepWorld = true);
+
+  // World placement, derived from the parents on every read.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  Mat4 localToWorld() const;
+  void SetPosition(Vec3 world);
+  void SetRotation(Quat world);
+  void SetPositionAndRotation(Vec3 world, Quat rot);
+
+  Vec3 forward() const { return rotation() * vec3::forward; }
+  Vec3 right() const { return rotation() * vec3::right; }
+  Vec3 up() const { return rotation() * vec3::up; }
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
+  // Rotate about an axis in the object's own axes (self) or the world's.
+  void Rotate(Vec3 axis, float degrees, bool selfSpace = true);
+
+  // Bumped on every write through the setters: lets physics see teleports.
+  unsigned version() const { return version_; }
+  void Touch() { ++version_; }
+
+private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* object_ = nullptr;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  unsigned version_ = 0;
+};
+
+class Component {
+public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+
+  // Lifecycle, in the order the engine calls them. Override what you need.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+
+  // Routines run at once up to their first wait; they stop with the object's deactivation
+  // or destruction. Schedules (repeating calls) run in scaled game time until cancelled or
+  // until the component is destroyed.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+  void InvokeRepeating(std::function<void()> fn, float delay, float period);
+  void CancelInvoke();
+
+  const LifeToken& Life() const { return life_; }
+  Ref<Component> ref() { return Ref<Component>(this); }
+
+private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* object_ = nullptr;
+  LifeToken life_ = std::make_shared<const char>(0);
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableDelivered_ = false; // OnEnable was called and OnDisable is owed
+  bool destroyed_ = false;
+};
+
+class GameObject {
+public:
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Engine& engine() const { return *engine_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool on);
+  bool CompareTag(const std::string& t) const { return tag == t; }
+  bool IsDestroyed() const { return destroyPending_; }
+
+  // Objects marked so survive scene loads (with their children).
+  void DontDestroyOnLoad() { survivesLoads_ = true; }
+  bool SurvivesLoads() const;
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
+  template <class T> T* GetComponent() const {
+    for (auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  template <class T> std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+    return out;
+  }
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  const LifeToken& Life() const { return life_; }
+  Ref<GameObject> ref() { return Ref<GameObject>(this); }
+
+private:
+  friend class Engine;
+  friend class Component;
+  friend class Transform;
+  GameObject(Engine& e, std::string n);
+  void Attach(std::unique_ptr<Component> c);
+  void RefreshActive(bool parentActive);
+
+  Engine* engine_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  LifeToken life_ = std::make_shared<const char>(0);
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool survivesLoads_ = false;
+  bool destroyPending_ = false;
+};
+
+template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const {
+  return object_->GetComponentInChildren<T>(inc);
+}
+
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (auto* p = GetComponent<T>()) return p;
+  for (Transform* c : transform_.children())
+    if (auto* p = c->gameObject().GetComponentInChildren<T>(includeInactive)) return p;
+  return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy_) return out;
+  for (T* p : GetComponents<T>()) out.push_back(p);
+  for (Transform* c : transform_.children())
+    for (T* p : c->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(p);
+  return out;
+}
+
+} // namespace cs

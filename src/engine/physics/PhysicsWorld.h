@@ -1,0 +1,49 @@
+#pragma once
+// The scene's dynamics world. The engine's frame loop steps it after every FixedUpdate pass
+// and dispatches the contacts collected during the step (never from inside Bullet).
+#include <memory>
+
+#include "engine/physics/Physics.h"
+
+namespace cs {
+
+class Engine;
+
+class PhysicsWorld {
+public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+
+  Vec3 gravity{0, -9.81f, 0};
+
+  // Ray casts against colliders whose layer is in the mask; triggers are hit as well,
+  // unless hitTriggers is false.
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
+               bool hitTriggers = true) const;
+  void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  bool GetIgnoreLayerCollision(int a, int b) const;
+
+  // Frame loop.
+  void Step(float dt);
+  void DispatchContacts();
+  void Reset(); // a fresh, empty world (scene loads)
+
+  // Component registration (Rigidbody and Collider call these).
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+
+  // For benchmarks: the underlying world, as an opaque pointer (a btDiscreteDynamicsWorld*).
+  void* nativeWorld() const;
+  int bodyCount() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+private:
+  Engine& engine_;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace cs

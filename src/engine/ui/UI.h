@@ -1,0 +1,146 @@
+#pragma once
+// UI widgets: canvases scaled from a reference resolution, rect transforms, images, texts,
+// buttons, canvas groups, and the pointer handler interfaces the event system calls.
+// Screen coordinates are pixels with the origin at the bottom left and y up; a rect
+// transform's rotation and scale are its object's Transform rotation (about the screen's
+// z axis, positive counter-clockwise) and scale.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace cs {
+
+class Camera;
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0; // x, y: bottom-left corner
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+};
+
+// A picture, as RGBA pixels made by content code (no image files needed).
+struct Sprite {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  unsigned version = 0; // bump after changing pixels
+};
+
+class RectTransform : public Component {
+public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0}; // pivot offset from the anchor reference point, canvas units
+  Vec2 sizeDelta{100, 100};    // size beyond the anchors' span, canvas units
+
+  // The rectangle in the element's own space, relative to its pivot (canvas units).
+  Rect rect() const;
+  // Screen-space placement: maps a point of rect() space to screen pixels and back.
+  Mat4 LocalToScreen() const;
+  bool ScreenPointToLocalPoint(Vec2 screen, Vec2& local) const; // false when degenerate
+  bool ContainsScreenPoint(Vec2 screen) const;
+  // The four screen corners: bottom-left, top-left, top-right, bottom-right.
+  void GetScreenCorners(Vec2 out[4]) const;
+};
+
+class Canvas : public Component {
+public:
+  Vec2 referenceResolution{1920, 1080};
+  float matchWidthOrHeight = 0.5f; // 0 width, 1 height, logarithmic blend between
+  int sortingOrder = 0;            // higher draws on top and is hit first
+  float scaleFactor() const;       // screen pixels per canvas unit
+};
+
+class CanvasGroup : public Component {
+public:
+  float alpha = 1;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+  // When set, the group swallows pointer input even while fully transparent.
+  bool blocksWhenTransparent = true;
+};
+
+class Graphic : public Component {
+public:
+  Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
+  RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+  float EffectiveAlpha() const; // own alpha times every parent canvas group's
+};
+
+class Image : public Graphic {
+public:
+  std::shared_ptr<const Sprite> sprite; // none: a plain rectangle in color
+  bool preserveAspect = false;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+public:
+  std::string text;   // UTF-8
+  float fontSize = 36; // canvas units
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool bold = false;
+  Text() { raycastTarget = false; }
+};
+
+struct PointerEventData {
+  int pointerId = 0;
+  Vec2 position{0, 0};
+  Vec2 pressPosition{0, 0};
+  Vec2 delta{0, 0};
+  Camera* pressEventCamera = nullptr; // null: screen-space overlay canvas
+  GameObject* pointerPress = nullptr; // the object that took the press
+};
+
+class IPointerDownHandler {
+public:
+  virtual ~IPointerDownHandler() = default;
+  virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+class IPointerUpHandler {
+public:
+  virtual ~IPointerUpHandler() = default;
+  virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+class IDragHandler {
+public:
+  virtual ~IDragHandler() = default;
+  virtual void OnDrag(PointerEventData& e) = 0;
+};
+class IPointerClickHandler {
+public:
+  virtual ~IPointerClickHandler() = default;
+  virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+
+// A button: normal / pressed / disabled looks (tints of its target graphic), and a click
+// on release over the same button while interactable.
+class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+public:
+  bool interactable = true;
+  Color normalColor{1, 1, 1, 1};
+  Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+  Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  Graphic* targetGraphic = nullptr; // defaults to the Graphic on the same object
+  std::vector<std::function<void()>> onClick;
+  void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+  void Click(); // what a pointer click does; also used by keyboard / pad navigation
+  bool IsInteractable() const; // own flag and every parent canvas group's
+  bool pressed() const { return pressed_; }
+  Color CurrentTint() const;
+
+  void Awake() override;
+  void OnPointerDown(PointerEventData& e) override;
+  void OnPointerUp(PointerEventData& e) override;
+  void OnPointerClick(PointerEventData& e) override;
+
+private:
+  bool pressed_ = false;
+};
+
+} // namespace cs
