@@ -81,7 +81,7 @@ public:
 
   // Used by the awaiters.
   double now = 0;
-  long frame = 0;
+  long frame = -1; // the frame being run; -1 before the first
   void WaitSeconds(RoutineId id, float s);
   void WaitFrame(RoutineId id);
 

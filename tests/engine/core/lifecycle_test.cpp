@@ -1,0 +1,218 @@
+// Component lifecycle, activation, destruction and handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+using namespace cs;
+
+namespace {
+
+// Records every callback it gets into a shared journal, tagged with its own label.
+struct Journal : Component {
+  std::vector<std::string>* out = nullptr;
+  std::string label;
+  void Add(const char* what) {
+    if (out) out->push_back(label + ":" + what);
+  }
+  void Awake() override { Add("Awake"); }
+  void OnEnable() override { Add("OnEnable"); }
+  void Start() override { Add("Start"); }
+  void FixedUpdate() override { Add("FixedUpdate"); }
+  void Update() override { Add("Update"); }
+  void LateUpdate() override { Add("LateUpdate"); }
+  void OnDisable() override { Add("OnDisable"); }
+  void OnDestroy() override { Add("OnDestroy"); }
+};
+
+Journal& AddJournal(GameObject& o, std::vector<std::string>& log, std::string label) {
+  Journal& j = o.AddComponent<Journal>();
+  j.out = &log;
+  j.label = std::move(label);
+  return j;
+}
+
+} // namespace
+
+TEST(Lifecycle, FirstFrameRunsCallbacksInFrameOrder) {
+  std::vector<std::string> log; // outlives the engine, whose teardown still reports
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  // Outside a batch Awake and OnEnable run at once, but the journal's pointers are set
+  // after AddComponent, so build inside a batch as scene builders do.
+  e.BeginBatch();
+  AddJournal(o, log, "a");
+  e.EndBatch();
+  e.Frame(0.02f); // exactly one fixed step
+  std::vector<std::string> want = {"a:Awake", "a:OnEnable", "a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate"};
+  EXPECT_EQ(log, want);
+}
+
+TEST(Lifecycle, InactiveObjectAwakesOnFirstActivation) {
+  std::vector<std::string> log; // outlives the engine, whose teardown still reports
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  o.SetActive(false);
+  e.BeginBatch();
+  AddJournal(o, log, "a");
+  e.EndBatch();
+  e.Frame(0.01f);
+  EXPECT_TRUE(log.empty());
+  o.SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
+  log.clear();
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:OnDisable", "a:OnEnable"}));
+}
+
+TEST(Lifecycle, DisabledComponentAwakesButStartsOnlyWhenEnabled) {
+  std::vector<std::string> log; // outlives the engine, whose teardown still reports
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  e.BeginBatch();
+  Journal& j = AddJournal(o, log, "a");
+  j.SetEnabled(false);
+  e.EndBatch();
+  e.Frame(0.005f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake"}));
+  log.clear();
+  j.SetEnabled(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:OnEnable"}));
+  e.Frame(0.005f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"}));
+}
+
+TEST(Lifecycle, ParentDeactivationReachesChildren) {
+  std::vector<std::string> log; // outlives the engine, whose teardown still reports
+  Engine e;
+  GameObject& parent = e.CreateObject("p");
+  GameObject& child = e.CreateObject("c", &parent.transform());
+  e.BeginBatch();
+  AddJournal(child, log, "c");
+  e.EndBatch();
+  log.clear();
+  parent.SetActive(false);
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_EQ(log, (std::vector<std::string>{"c:OnDisable"}));
+  child.SetActive(false);
+  parent.SetActive(true);
+  EXPECT_FALSE(child.activeInHierarchy()); // still off itself
+}
+
+TEST(Lifecycle, ComponentCreatedDuringUpdateStartsBeforeItsFirstUpdate) {
+  struct Spawner : Component {
+    std::vector<std::string>* out;
+    bool done = false;
+    void Update() override {
+      if (done) return;
+      done = true;
+      GameObject& o = engine().CreateObject("late");
+      Journal& j = o.AddComponent<Journal>(); // outside a batch: Awake/OnEnable at once
+      (void)j;
+    }
+  };
+  std::vector<std::string> log;
+  Engine e;
+  GameObject& o = e.CreateObject("s");
+  o.AddComponent<Spawner>();
+  e.Frame(0.005f);
+  GameObject* late = e.Find("late");
+  ASSERT_NE(late, nullptr);
+  Journal* j = late->GetComponent<Journal>();
+  j->out = &log;
+  j->label = "late";
+  e.Frame(0.005f);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "late:Start");
+  EXPECT_EQ(log[1], "late:Update");
+}
+
+TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNull) {
+  struct SelfDestroy : Component {
+    int updates = 0;
+    void Update() override {
+      ++updates;
+      engine().Destroy(gameObject());
+      // Still usable for the rest of this frame.
+      EXPECT_EQ(gameObject().name, "victim");
+    }
+  };
+  std::vector<std::string> log; // outlives the engine, whose teardown still reports
+  Engine e;
+  GameObject& o = e.CreateObject("victim");
+  GameObject& child = e.CreateObject("child", &o.transform());
+  e.BeginBatch();
+  AddJournal(child, log, "child");
+  e.EndBatch();
+  SelfDestroy& s = o.AddComponent<SelfDestroy>();
+  Ref<GameObject> handle = &o;
+  Ref<SelfDestroy> compHandle = &s;
+  Ref<GameObject> childHandle = &child;
+  e.Frame(0.01f);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(compHandle);
+  EXPECT_FALSE(childHandle);
+  EXPECT_EQ(e.Find("victim"), nullptr);
+  EXPECT_EQ(log.back(), "child:OnDestroy");
+  EXPECT_EQ(log[log.size() - 2], "child:OnDisable");
+}
+
+TEST(Lifecycle, FindSeesActiveObjectsOnlyAndFindByTypeSeesEnabledComponents) {
+  struct Marker : Component {};
+  Engine e;
+  GameObject& a = e.CreateObject("Thing");
+  a.tag = "Player";
+  Marker& m = a.AddComponent<Marker>();
+  EXPECT_EQ(e.Find("Thing"), &a);
+  EXPECT_EQ(e.FindWithTag("Player"), &a);
+  EXPECT_EQ(e.FindObjectOfType<Marker>(), &m);
+  m.SetEnabled(false);
+  EXPECT_EQ(e.FindObjectOfType<Marker>(), nullptr);
+  m.SetEnabled(true);
+  a.SetActive(false);
+  EXPECT_EQ(e.Find("Thing"), nullptr);
+  EXPECT_EQ(e.FindWithTag("Player"), nullptr);
+  EXPECT_EQ(e.FindObjectOfType<Marker>(), nullptr);
+}
+
+TEST(Lifecycle, TemplatesBuildFreshTreesWithAwakeAfterTheWholeTree) {
+  // A component that looks for a sibling in Awake finds it, though the sibling is added
+  // after it: the template's tree is complete before any Awake.
+  struct Seeker : Component {
+    bool found = false;
+    void Awake() override { found = gameObject().transform().childCount() == 1; }
+  };
+  Template t = [](Engine& en) -> GameObject& {
+    GameObject& root = en.CreateObject("Root");
+    root.AddComponent<Seeker>();
+    en.CreateObject("Child", &root.transform());
+    return root;
+  };
+  Engine e;
+  GameObject& a = e.Instantiate(t, Vec3(1, 2, 3), Identity());
+  GameObject& b = e.Instantiate(t, Vec3(4, 5, 6), Identity());
+  EXPECT_NE(&a, &b);
+  EXPECT_TRUE(a.GetComponent<Seeker>()->found);
+  EXPECT_FLOAT_EQ(b.transform().position().x, 4);
+}
+
+TEST(Transforms, WorldPlacementFollowsParentsAndReparentingKeepsIt) {
+  Engine e;
+  GameObject& p = e.CreateObject("p");
+  p.transform().localPosition = Vec3(10, 0, 0);
+  p.transform().localRotation = AngleAxis(90, vec3::up); // +z turns towards +x
+  GameObject& c = e.CreateObject("c", &p.transform());
+  c.transform().localPosition = Vec3(0, 0, 1);
+  Vec3 w = c.transform().position();
+  EXPECT_NEAR(w.x, 11, 1e-5);
+  EXPECT_NEAR(w.z, 0, 1e-5);
+  c.transform().SetParent(nullptr, true);
+  EXPECT_NEAR(c.transform().position().x, 11, 1e-5);
+  EXPECT_NEAR(Angle(c.transform().rotation(), AngleAxis(90, vec3::up)), 0, 1e-3);
+  c.transform().SetParent(&p.transform(), true);
+  EXPECT_NEAR(c.transform().localPosition.z, 1, 1e-5);
+}
