@@ -345,6 +345,7 @@ void Engine::Frame(float realDt) {
     DoLoadScene(*s);
   }
   ++time.frames;
+  if (onEndOfFrame) onEndOfFrame();
 }
 
 void Engine::RunFrames(int count, float frameSeconds) {

@@ -78,6 +78,9 @@ public:
   int targetFrameRate = -1;   // -1: the platform's default
   Scheduler scheduler;
   RenderSettings renderSettings;
+  // Called once at the very end of every frame (the app flushes the saved store here, so a
+  // write is durable no later than the end of the frame that made it).
+  std::function<void()> onEndOfFrame;
   std::string dataDir = CS_DATA_DIR; // authored data files (data/)
 
   PhysicsWorld& physics() { return *physics_; }

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Countersteer into build/ (release with debug info).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$here/build" -j"$jobs"
