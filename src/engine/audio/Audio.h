@@ -2,6 +2,7 @@
 // Audio: clips are PCM buffers, sources play them into a mixer group, the mixer exposes
 // decibel parameters "MasterVol", "MusicVol", "SFXVol". A null device serves headless runs:
 // sources still advance their playback position in real time, so is-playing stays true.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +40,9 @@ public:
   IAudioGenerator* generator = nullptr;
 
   float volume() const { return volume_; }
-  void SetVolume(float v); // limited to 0..1
+  void SetVolume(float v); // limited to 0..1 (not-a-number gives 0)
+  // Sets the generator under the mixer's lock, for owners that go away while audio runs.
+  void SetGenerator(IAudioGenerator* g);
   void Play();
   void Stop();
   void PlayOneShot(std::shared_ptr<const AudioClip> c, float volumeScale = 1.0f);
@@ -66,6 +69,18 @@ public:
   double position = 0; // samples into clip
 
 private:
+  friend class AudioSystem;
+  // What the audio thread mixes: the public fields as of the last Play or Update, copied
+  // under the lock so the audio thread never reads a field the main thread is writing.
+  struct MixView {
+    std::shared_ptr<const AudioClip> clip;
+    bool loop = false;
+    float pitch = 1.0f;
+    MixerGroup output = MixerGroup::SFX;
+    IAudioGenerator* generator = nullptr;
+  };
+  void SyncMixView(); // caller holds the lock
+  MixView mix_;
   float volume_ = 1.0f;
 };
 
@@ -76,9 +91,12 @@ public:
   bool GetFloat(const std::string& name, float& decibels) const;
   float GroupGain(MixerGroup g) const; // linear, the group's own and Master's
   static float DecibelsToGain(float db); // -80 dB and below are silence
+  static constexpr float kMinDecibels = -80; // set values are kept within these limits
+  static constexpr float kMaxDecibels = 20;
 
 private:
-  float master_ = 0, music_ = 0, sfx_ = 0;
+  // Atomic: the audio thread reads the gains while the menu sets them.
+  std::atomic<float> master_{0}, music_{0}, sfx_{0};
 };
 
 class AudioSystem {

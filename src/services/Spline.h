@@ -1,0 +1,59 @@
+#pragma once
+// A driving line: a closed (or open) centripetal Catmull-Rom spline through world-space
+// control points. A dense arc-length polyline is built once when the points change, so
+// nearest-point queries are a coarse pass over a subsampled copy plus a local refinement.
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace cs {
+
+// Where a query point lands on the spline.
+struct SplineSample {
+  Vec3 point{0, 0, 0};    // nearest point on the line
+  Vec3 tangent{0, 0, 1};  // unit direction of travel there
+  float distance = 0;     // arc length from the first control point, world units
+  float percent = 0;      // distance / Length(), 0..1
+  int segment = -1;       // control segment index (from point i to i+1); -1 for an empty spline
+};
+
+class Spline : public Component {
+public:
+  std::vector<Vec3> points;   // control points, world positions; edits are picked up on the next query
+  bool closed = true;         // the last point joins the first
+  int samplesPerSegment = 32; // fine polyline density per control segment (4..512)
+
+  // Replace the control points and rebuild the polyline now.
+  void SetPoints(std::vector<Vec3> controlPoints, bool closedLoop);
+  int segmentCount() const;
+  float Length() const;                     // arc length of the whole line
+  Vec3 Evaluate(float percent) const;       // by arc length; wraps when closed, clamps when open
+  Vec3 Tangent(float percent) const;        // unit
+  Vec3 EvaluateSegment(int segment, float t) const; // the exact curve, t in 0..1 within a segment
+  SplineSample Project(Vec3 p) const;       // nearest point of the line to p
+
+  // The dense polyline the queries use (tests, debug drawing).
+  struct Sample {
+    Vec3 position;
+    float distance; // arc length up to here
+    int segment;
+    float t;        // curve parameter within the segment
+  };
+  const std::vector<Sample>& polyline() const;
+
+private:
+  void Rebuild() const;
+  bool Stale() const;
+  Vec3 Control(int i) const;
+  SplineSample Refine(Vec3 p, int firstFine, int lastFine, float& bestDistSq) const;
+
+  mutable std::vector<Sample> fine_;
+  mutable std::vector<int> coarse_;   // indices into fine_, every few samples
+  mutable std::vector<Vec3> builtPoints_;
+  mutable bool builtClosed_ = true;
+  mutable int builtSamples_ = 0;
+  mutable bool built_ = false;
+  mutable float length_ = 0;
+};
+
+} // namespace cs
