@@ -21,6 +21,7 @@
 #include "engine/core/Effects.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "platform/IHaptics.h"
 
 namespace cs {
 
@@ -142,7 +143,7 @@ private:
   void ShiftBy(int step);
   void BeginDrift();
   void EndDrift();
-  void Pulse(int kind);
+  void Pulse(HapticPulse kind); // only when feedback is on and a haptics service exists
   bool BrakeHeld() const;
 };
 
