@@ -1,0 +1,132 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace cs {
+
+const char* UsageText() {
+  return "Usage: countersteer [options]\n"
+         "\n"
+         "  --help                 show this text\n"
+         "  --store PATH           save file (default: $XDG_DATA_HOME/countersteer/save.db)\n"
+         "  --scene NAME           start in this scene\n"
+         "  --seed N               seed of the game's random source\n"
+         "  --fullscreen           start fullscreen (F11 toggles, Escape leaves)\n"
+         "  --no-vsync             do not wait for the display; the frame limiter still runs\n"
+         "  --headless             no window, no sound: null renderer, fixed frame step\n"
+         "  --bot                  the bot drives through the on-screen controls\n"
+         "  --seconds S            with --headless --bot --scene: game seconds to drive (60)\n"
+         "  --event NAME           with --headless --bot: play this event to its results\n"
+         "  --runs K               with --event: play it K times (1)\n"
+         "  --screenshot FILE      render --frames N frames, then write a PNG and exit\n"
+         "  --frames N             frames before the screenshot (120)\n"
+         "  --size WxH             window or screenshot size in pixels (1280x720)\n"
+         "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "\n"
+         "Without a display, run with --headless, or render offscreen with\n"
+         "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
+}
+
+namespace {
+
+template <class T> bool ParseNumber(const char* s, T& out) {
+  const char* end = s + std::strlen(s);
+  auto r = std::from_chars(s, end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool ParseFloat(const char* s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s, &end);
+  return end && *end == '\0' && end != s;
+}
+
+} // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char*& v) -> bool {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--bot") {
+      o.bot = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--store") {
+      if (!value(v)) return std::nullopt;
+      o.store = v;
+    } else if (a == "--scene") {
+      if (!value(v)) return std::nullopt;
+      o.scene = v;
+    } else if (a == "--event") {
+      if (!value(v)) return std::nullopt;
+      o.event = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.seed)) {
+        error = "--seed needs a whole number, got '" + std::string(v) + "'";
+        return std::nullopt;
+      }
+      o.seedGiven = true;
+    } else if (a == "--runs") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.runs) || o.runs < 1) {
+        error = "--runs needs a whole number of at least 1";
+        return std::nullopt;
+      }
+    } else if (a == "--seconds") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseFloat(v, o.seconds) || !(o.seconds > 0) || o.seconds > 1e6f) {
+        error = "--seconds needs a positive number";
+        return std::nullopt;
+      }
+    } else if (a == "--screenshot") {
+      if (!value(v)) return std::nullopt;
+      o.screenshot = v;
+    } else if (a == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.frames) || o.frames < 1) {
+        error = "--frames needs a whole number of at least 1";
+        return std::nullopt;
+      }
+    } else if (a == "--bench-frames") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.benchFrames) || o.benchFrames < 1) {
+        error = "--bench-frames needs a whole number of at least 1";
+        return std::nullopt;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      std::string s = v;
+      size_t x = s.find('x');
+      if (x == std::string::npos || !ParseNumber(s.substr(0, x).c_str(), o.width) ||
+          !ParseNumber(s.substr(x + 1).c_str(), o.height) || o.width < 16 || o.height < 16 || o.width > 16384 ||
+          o.height > 16384) {
+        error = "--size needs WIDTHxHEIGHT, e.g. 1280x720";
+        return std::nullopt;
+      }
+      o.sizeGiven = true;
+    } else {
+      error = "unknown option '" + a + "' (see --help)";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+} // namespace cs

@@ -1,0 +1,33 @@
+#pragma once
+// The game's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace cs {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool bot = false;
+  bool fullscreen = false;
+  bool vsync = true;
+  std::string store;          // save file; empty: the default under the user's data folder
+  uint64_t seed = 1;
+  bool seedGiven = false;
+  std::string scene;          // scene to start in
+  std::string event;          // event to play with the bot (--headless --bot --event)
+  int runs = 1;
+  float seconds = 60;
+  std::string screenshot;     // PNG to write after `frames` frames
+  int frames = 120;
+  int width = 1280, height = 720;
+  bool sizeGiven = false;
+  int benchFrames = 0;
+};
+
+// Parses argv; on a bad option returns nullopt and fills error with a message.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* UsageText();
+
+} // namespace cs

@@ -1,0 +1,37 @@
+#pragma once
+// The rules that turn a finished run into stars, a medal and coins. The numbers that make
+// an event easy or hard are the event's own settings; the rules are fixed and live here, so
+// they can be checked case by case.
+#include <cstdint>
+#include <string_view>
+
+#include "events/MedalTier.h"
+
+namespace cs {
+
+struct StarTargets {
+  float one = 0, two = 0, three = 0; // the targets for one, two and three stars
+};
+
+inline constexpr float kScoringGate = 45; // drift percentage below which nothing is scored
+
+// Each returns 0..3. Angle: higher is better; line and speed: lower is better. The values
+// come in already rounded to whole numbers (halves to even). NaN earns nothing.
+int AngleStars(float roundedAngle, const StarTargets& t);
+int LineStars(float roundedDistance, const StarTargets& t);
+int SpeedStars(float roundedSeconds, const StarTargets& t);
+// Style: three and two stars need at most the target, one star at least the target; every
+// star needs one initiation or more and a drift percentage of 70, 55 or 45.
+int StyleStars(int32_t initiations, float driftPercentage, const StarTargets& t);
+
+// The highest tier whose star count the total reaches, tested platinum first.
+MedalTier ChooseTier(int32_t starTotal, int32_t platinum, int32_t gold, int32_t silver, int32_t bronze);
+
+// Whether a finish of `tier` replaces the stored best finish: only a stored value of a lower
+// tier is upgraded; an equal or higher value, or no value at all, stays.
+bool UpgradesBestFinish(std::string_view storedBest, MedalTier tier);
+
+// Coins are a 32-bit balance: adding saturates at the largest value instead of wrapping.
+int32_t AddCoins(int32_t balance, int32_t coins);
+
+} // namespace cs
