@@ -3,7 +3,9 @@
 // buttons, canvas groups, and the pointer handler interfaces the event system calls.
 // Screen coordinates are pixels with the origin at the bottom left and y up; a rect
 // transform's rotation and scale are its object's Transform rotation (about the screen's
-// z axis, positive counter-clockwise) and scale.
+// z axis, positive counter-clockwise) and scale, applied about its pivot; its Transform's
+// localPosition is not used (anchoredPosition places it). Every canvas is a screen-space
+// overlay: the canvas object's own placement is ignored and its rectangle is the screen.
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,16 +52,24 @@ class Canvas : public Component {
 public:
   Vec2 referenceResolution{1920, 1080};
   float matchWidthOrHeight = 0.5f; // 0 width, 1 height, logarithmic blend between
-  int sortingOrder = 0;            // higher draws on top and is hit first
-  float scaleFactor() const;       // screen pixels per canvas unit
+  int sortingOrder = 0;            // higher draws on top and is hit first; root canvases only
+  // Screen pixels per canvas unit: 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match).
+  // A nested canvas reports its root canvas's factor; a bad reference resolution or an empty
+  // screen gives 1 (logged once).
+  float scaleFactor() const;
+
+private:
+  mutable bool warned_ = false;
 };
 
 class CanvasGroup : public Component {
 public:
   float alpha = 1;
-  bool interactable = true;
-  bool blocksRaycasts = true;
-  // When set, the group swallows pointer input even while fully transparent.
+  bool interactable = true;   // false: buttons below it ignore presses and clicks
+  bool blocksRaycasts = true;  // false: pointers pass through its subtree
+  // Fully transparent (alpha rounds to 0 on screen): when set, a pointer that hits the
+  // group's subtree is swallowed (nothing in or below it receives the event); when clear,
+  // pointers pass through the invisible subtree.
   bool blocksWhenTransparent = true;
 };
 
@@ -131,16 +141,17 @@ public:
   void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
   void Click(); // what a pointer click does; also used by keyboard / pad navigation
   bool IsInteractable() const; // own flag and every parent canvas group's
-  bool pressed() const { return pressed_; }
-  Color CurrentTint() const;
+  bool pressed() const { return !pressingPointers_.empty(); }
+  Color CurrentTint() const; // disabled, else pressed, else normal
 
   void Awake() override;
+  void OnDisable() override;
   void OnPointerDown(PointerEventData& e) override;
   void OnPointerUp(PointerEventData& e) override;
   void OnPointerClick(PointerEventData& e) override;
 
 private:
-  bool pressed_ = false;
+  std::vector<int> pressingPointers_; // ids of the pointers held down on it
 };
 
 } // namespace cs
