@@ -54,8 +54,8 @@ public:
   float matchWidthOrHeight = 0.5f; // 0 width, 1 height, logarithmic blend between
   int sortingOrder = 0;            // higher draws on top and is hit first; root canvases only
   // Screen pixels per canvas unit: 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match).
-  // A nested canvas reports its root canvas's factor; a bad reference resolution or an empty
-  // screen gives 1 (logged once).
+  // A nested canvas reports its root canvas's factor; a bad reference resolution (logged
+  // once) or an empty screen gives 1.
   float scaleFactor() const;
 
 private:
@@ -64,7 +64,7 @@ private:
 
 class CanvasGroup : public Component {
 public:
-  float alpha = 1;
+  float alpha = 1;            // 0..1, multiplies every graphic below it
   bool interactable = true;   // false: buttons below it ignore presses and clicks
   bool blocksRaycasts = true;  // false: pointers pass through its subtree
   // Fully transparent (alpha rounds to 0 on screen): when set, a pointer that hits the
