@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential g++ cmake pkg-config git
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-droid-fallback fonts-dejavu-core
+  fonts-droid-fallback fonts-dejavu-core fonts-nanum
   libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils-bin
 )
 

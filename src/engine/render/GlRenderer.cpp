@@ -1,0 +1,677 @@
+// The scene renderer.
+//
+//   shaders         mesh (lit, fog, shadow lookup), depth-only, effects (soft billboards)
+//   load / unload   programs, the shadow map, the effects buffers
+//   build           camera and light, interpolated placements, draw lists (CPU only)
+//   submit          mesh uploads, shadow pass, scene, trails, particles, UI
+#include "engine/render/GlRenderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+
+namespace cs {
+
+// --- shaders -----------------------------------------------------------------------------
+
+namespace {
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec4 uMatColor;
+uniform vec4 uPriColor;
+uniform float uHasPri;
+uniform vec2 uShadowTexel;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  // Pure white corners are the paintable ones.
+  bool paint = uHasPri > 0.5 && all(greaterThanEqual(aColor.rgb, vec3(0.999)));
+  vColor = paint ? vec4(uPriColor.rgb, uPriColor.a * aColor.a) : aColor * uMatColor;
+  vWorld = w.xyz;
+  vNormal = n;
+  // Looking the shadow up a little off the surface keeps flat ground free of acne.
+  vLight = uLightViewProj * vec4(w.xyz + n * (uShadowTexel.y * 1.5), 1.0);
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLight;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uUnlit;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform float uFogOn;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowOn;
+uniform vec2 uShadowTexel;
+layout(location = 0) out vec4 fragColor;
+
+float ShadowFactor() {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float t = uShadowTexel.x;
+  float z = p.z - 0.0004;
+  // Four bilinear compare taps: a soft 4x4 filter.
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * t, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * t, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * t, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * t, z));
+  s *= 0.25;
+  vec2 e = min(p.xy, 1.0 - p.xy);
+  float edge = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0); // fade out towards the map's border
+  return mix(1.0, s, edge);
+}
+
+void main() {
+  vec3 color = vColor.rgb;
+  if (uUnlit < 0.5) {
+    vec3 n = normalize(vNormal);
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n; // one-sided parts seen from behind
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    float shadow = (uShadowOn > 0.5 && diffuse > 0.0) ? ShadowFactor() : 1.0;
+    color *= uAmbient + uLightColor * (diffuse * shadow);
+  }
+  if (uFogOn > 0.5) {
+    float d = length(uCameraPos - vWorld);
+    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, vColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFragment = R"(
+void main() {}
+)";
+
+const char* kFxVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vWorld = aPos;
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kFxFragment = R"(
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform float uFogOn;
+uniform float uSoftStart;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float r = length(vUv * 2.0 - 1.0);
+  float a = vColor.a * (1.0 - smoothstep(uSoftStart, 1.0, r));
+  vec3 c = vColor.rgb;
+  if (uFogOn > 0.5) {
+    float d = length(uCameraPos - vWorld);
+    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    c = mix(c, uFogColor, f);
+    a *= 1.0 - f * 0.5;
+  }
+  fragColor = vec4(c, a);
+}
+)";
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+Mat4 PlacementMatrix(const Placement& p) { return glm::translate(Mat4(1.0f), p.position) * glm::mat4_cast(p.rotation); }
+
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    Vec4 row[4];
+    for (int i = 0; i < 4; ++i) row[i] = Vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
+    planes[0] = row[3] + row[0];
+    planes[1] = row[3] - row[0];
+    planes[2] = row[3] + row[1];
+    planes[3] = row[3] - row[1];
+    planes[4] = row[3] + row[2];
+    planes[5] = row[3] - row[2];
+    for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
+  }
+  bool Sees(Vec3 c, float r) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+// Look and blending of each particle kind: a tint on the emitter's own colours.
+struct FxLook {
+  Color tint;
+  bool additive;
+};
+FxLook LookOf(ParticleLook look) {
+  switch (look) {
+  case ParticleLook::Smoke: return {{0.8f, 0.8f, 0.82f, 1}, false};
+  case ParticleLook::Dirt: return {{0.46f, 0.34f, 0.22f, 1}, false};
+  case ParticleLook::Flame: return {{1.0f, 0.62f, 0.2f, 1}, true};
+  case ParticleLook::Spark: return {{1.0f, 0.85f, 0.45f, 1}, true};
+  }
+  return {{1, 1, 1, 1}, false};
+}
+
+Color Mix(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+} // namespace
+
+// --- load / unload -----------------------------------------------------------------------
+
+GlRenderer::GlRenderer(Log* log) : log_(log), ui_(log) {}
+
+GlRenderer::~GlRenderer() { Unload(); }
+
+bool GlRenderer::Load(std::string& error) {
+  if (!meshProgram_.Load(kMeshVertex, kMeshFragment, error) || !depthProgram_.Load(kDepthVertex, kDepthFragment, error) ||
+      !fxProgram_.Load(kFxVertex, kFxFragment, error) || !ui_.Load(error))
+    return false;
+  GLuint p = meshProgram_.id();
+  auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+  mu_ = {u("uModel"),      u("uNormalMat"),  u("uViewProj"), u("uLightViewProj"), u("uMatColor"),  u("uPriColor"),
+         u("uHasPri"),     u("uUnlit"),      u("uLightDir"), u("uLightColor"),    u("uAmbient"),   u("uCameraPos"),
+         u("uFogColor"),   u("uFogRange"),   u("uFogOn"),    u("uShadowMap"),     u("uShadowOn"),  u("uShadowTexel")};
+  depthModel_ = depthProgram_.Uniform("uModel");
+  depthViewProj_ = depthProgram_.Uniform("uViewProj");
+  GLuint f = fxProgram_.id();
+  auto v = [f](const char* n) { return glGetUniformLocation(f, n); };
+  fu_ = {v("uViewProj"), v("uCameraPos"), v("uFogColor"), v("uFogRange"), v("uFogOn"), v("uSoftStart")};
+
+  glGenVertexArrays(1, &fxVao_);
+  glGenBuffers(1, &fxVbo_);
+  glGenBuffers(1, &fxIbo_);
+  glBindVertexArray(fxVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, fxVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fxIbo_);
+  const GLsizei stride = sizeof(FxVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FxVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FxVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FxVertex, color)));
+  glBindVertexArray(0);
+  fxVboBytes_ = fxIboQuads_ = 0;
+  return true;
+}
+
+void GlRenderer::Unload() {
+  for (auto& [key, m] : meshes_) {
+    glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    glDeleteVertexArrays(1, &m.vao);
+  }
+  meshes_.clear();
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  shadowFbo_ = shadowTex_ = 0;
+  shadowTexSize_ = 0;
+  if (fxVbo_) glDeleteBuffers(1, &fxVbo_);
+  if (fxIbo_) glDeleteBuffers(1, &fxIbo_);
+  if (fxVao_) glDeleteVertexArrays(1, &fxVao_);
+  fxVbo_ = fxIbo_ = fxVao_ = 0;
+  meshProgram_.Unload();
+  depthProgram_.Unload();
+  fxProgram_.Unload();
+  ui_.Unload();
+}
+
+void GlRenderer::Draw(Engine& engine, int width, int height) {
+  ++frame_;
+  auto t0 = Clock::now();
+  Build(engine, width, height);
+  ui_.Build(engine);
+  stats_.buildMs = MsSince(t0);
+  stats_.uiQuads = ui_.quadCount();
+  auto t1 = Clock::now();
+  Submit(width, height);
+  ui_.Submit(width, height);
+  stats_.submitMs = MsSince(t1);
+}
+
+// --- build -------------------------------------------------------------------------------
+
+void GlRenderer::Build(Engine& engine, int width, int height) {
+  draws_.clear();
+  blended_.clear();
+  additive_.clear();
+  trails_.clear();
+  stats_.meshesDrawn = stats_.shadowCasters = stats_.particles = stats_.trailSegments = 0;
+
+  Camera* camera = nullptr;
+  for (Camera* c : engine.FindObjectsOfType<Camera>())
+    if (!camera || c->depth > camera->depth) camera = c;
+  haveCamera_ = camera != nullptr;
+  clearColor_ = camera ? camera->background : Color{0, 0, 0, 1};
+  interpolator_.BeginFrame(engine.time);
+
+  if (!camera) {
+    interpolator_.EndFrame();
+    return;
+  }
+
+  // Rigid bodies are drawn between their last two physics states; whatever hangs under a
+  // body (its meshes, wheels) moves with it through a per-body correction.
+  std::unordered_map<const Transform*, Mat4> corrections;
+  for (Rigidbody* rb : engine.FindObjectsOfType<Rigidbody>()) {
+    const Transform& t = rb->transform();
+    Placement now{t.position(), t.rotation()};
+    Placement drawn = interpolator_.Sample(rb, rb->Life(), now, rb->velocity(), rb->angularVelocity());
+    corrections[&t] = PlacementMatrix(drawn) * glm::inverse(PlacementMatrix(now));
+  }
+  const Transform& ct = camera->transform();
+  Placement cam = interpolator_.Sample(camera, camera->Life(), {ct.position(), ct.rotation()});
+  interpolator_.EndFrame();
+
+  cameraPos_ = cam.position;
+  Vec3 camForward = cam.rotation * vec3::forward;
+  Vec3 camRight = cam.rotation * vec3::right;
+  Vec3 camUp = cam.rotation * vec3::up;
+  // Game view space looks down +z; OpenGL's looks down -z.
+  view_ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(PlacementMatrix(cam));
+  float aspect = height > 0 ? float(width) / float(height) : 1.0f;
+  float fov = std::clamp(camera->fieldOfView, 1.0f, 179.0f);
+  float nearClip = std::max(camera->nearClip, 0.001f);
+  float farClip = std::max(camera->farClip, nearClip * 1.01f);
+  projection_ = glm::perspective(glm::radians(fov), aspect, nearClip, farClip);
+  Mat4 viewProj = projection_ * view_;
+  Frustum frustum(viewProj);
+
+  const RenderSettings& rs = engine.renderSettings;
+  ambient_ = rs.ambient;
+  fog_ = rs.fog;
+  fogColor_ = rs.fogColor;
+  fogStart_ = rs.fogStart;
+  fogEnd_ = rs.fogEnd;
+
+  Light* light = engine.FindObjectOfType<Light>();
+  haveLight_ = light != nullptr;
+  if (light) {
+    Vec3 d = light->transform().forward();
+    lightDir_ = glm::length(d) > 1e-6f ? glm::normalize(d) : Vec3(0, -1, 0);
+    lightColor_ = {light->color.r * light->intensity, light->color.g * light->intensity,
+                   light->color.b * light->intensity, 1};
+  }
+  shadowsOn_ = shadows && haveLight_ && shadowMapSize > 0;
+  if (shadowsOn_) {
+    // An orthographic box along the light around the part of the world in front of the
+    // camera, moved in whole texels so that shadow edges do not crawl as the camera moves.
+    float half = shadowDistance * 0.5f;
+    Vec3 center = cameraPos_ + camForward * half;
+    Vec3 up = std::fabs(lightDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    Mat4 rot = glm::lookAt(Vec3(0), lightDir_, up);
+    Vec3 c = Vec3(rot * Vec4(center, 1));
+    float texel = 2 * half / float(shadowMapSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    center = Vec3(glm::inverse(rot) * Vec4(c, 1));
+    const float depth = 150;
+    Mat4 lightView = glm::lookAt(center - lightDir_ * depth, center, up);
+    lightViewProj_ = glm::ortho(-half, half, -half, half, 1.0f, depth * 2) * lightView;
+  }
+  Frustum lightFrustum(lightViewProj_);
+
+  for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
+    if (!mr->mesh || mr->mesh->vertices.empty()) continue;
+    const Transform& t = mr->transform();
+    Mat4 model = t.localToWorld();
+    for (const Transform* p = &t; p; p = p->parent())
+      if (auto it = corrections.find(p); it != corrections.end()) {
+        model = it->second * model;
+        break;
+      }
+    const Bounds& b = mr->mesh->bounds;
+    Vec3 center = Vec3(model * Vec4(b.center(), 1));
+    float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    float radius = glm::length(b.size()) * 0.5f * scale + 1e-3f;
+    bool visible = frustum.Sees(center, radius);
+    bool casts = shadowsOn_ && mr->castShadows && !mr->material.transparent && lightFrustum.Sees(center, radius);
+    if (!visible && !casts) continue;
+    const Material& m = mr->material;
+    auto pri = m.colors.find("_PriColor");
+    MeshDraw d{mr->mesh, model, m.color, pri != m.colors.end() ? pri->second : Color{1, 1, 1, 1},
+               pri != m.colors.end(), m.unlit, m.transparent, casts, visible, glm::dot(center - cameraPos_, camForward)};
+    draws_.push_back(std::move(d));
+    stats_.meshesDrawn += visible;
+    stats_.shadowCasters += casts;
+  }
+  // Opaque first, then transparent far to near.
+  std::stable_sort(draws_.begin(), draws_.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    if (a.transparent != b.transparent) return !a.transparent;
+    return a.transparent && a.viewDepth > b.viewDepth;
+  });
+
+  // Particles: camera-facing quads, the blended ones sorted far to near.
+  struct Puff {
+    Vec3 pos;
+    float size;
+    Color color;
+    float depth;
+  };
+  std::vector<Puff> blendedPuffs, addPuffs;
+  for (ParticleEmitter* e : engine.FindObjectsOfType<ParticleEmitter>()) {
+    FxLook look = LookOf(e->look);
+    for (const ParticleEmitter::Particle& p : e->particles()) {
+      float t = p.life > 0 ? Clamp01(p.age / p.life) : 1.0f;
+      float size = e->startSize + (e->endSize - e->startSize) * t;
+      Color c = Mul(Mix(e->startColor, e->endColor, t), look.tint);
+      if (look.additive) c = Mul(c, Mix(Color{1, 1, 0.7f, 1}, Color{1, 0.55f, 0.25f, 1}, t)); // yellow core to orange
+      if (c.a <= 0.002f || !(size > 0) || !frustum.Sees(p.position, size)) continue;
+      Puff puff{p.position, size, c, glm::dot(p.position - cameraPos_, camForward)};
+      (look.additive ? addPuffs : blendedPuffs).push_back(puff);
+    }
+  }
+  std::sort(blendedPuffs.begin(), blendedPuffs.end(), [](const Puff& a, const Puff& b) { return a.depth > b.depth; });
+  auto emitPuffs = [&](const std::vector<Puff>& puffs, std::vector<FxVertex>& out) {
+    for (const Puff& p : puffs) {
+      Vec3 r = camRight * (p.size * 0.5f), u = camUp * (p.size * 0.5f);
+      out.push_back({p.pos - r - u, {0, 0}, p.color});
+      out.push_back({p.pos - r + u, {0, 1}, p.color});
+      out.push_back({p.pos + r + u, {1, 1}, p.color});
+      out.push_back({p.pos + r - u, {1, 0}, p.color});
+    }
+  };
+  emitPuffs(blendedPuffs, blended_);
+  emitPuffs(addPuffs, additive_);
+  stats_.particles = int(blendedPuffs.size() + addPuffs.size());
+
+  // Trails: flat ribbons just above the road.
+  const Vec3 lift(0, 0.02f, 0);
+  for (Trail* tr : engine.FindObjectsOfType<Trail>()) {
+    const auto& pts = tr->points();
+    float hw = tr->width * 0.5f;
+    float gap = std::max(tr->minVertexDistance * 20.0f, 4.0f); // a longer step is a jump, not a mark
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const Trail::Point& a = pts[i];
+      const Trail::Point& b = pts[i + 1];
+      if (glm::length(b.position - a.position) > gap) continue;
+      Vec3 mid = (a.position + b.position) * 0.5f;
+      if (!frustum.Sees(mid, glm::length(b.position - a.position) + tr->width)) continue;
+      trails_.push_back({a.position - a.side * hw + lift, {0, 0.5f}, tr->color});
+      trails_.push_back({b.position - b.side * hw + lift, {0, 0.5f}, tr->color});
+      trails_.push_back({b.position + b.side * hw + lift, {1, 0.5f}, tr->color});
+      trails_.push_back({a.position + a.side * hw + lift, {1, 0.5f}, tr->color});
+      ++stats_.trailSegments;
+    }
+  }
+}
+
+// --- submit ------------------------------------------------------------------------------
+
+const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  GpuMesh& g = meshes_[mesh.get()];
+  if (g.vao && !g.source.expired() && g.source.lock() == mesh) return &g;
+  // New, or a new mesh at the address of one that is gone.
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+  }
+  g.source = mesh;
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vertex)), mesh->vertices.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  // Indices past the vertex count would read outside the buffer: such a mesh draws unindexed.
+  bool indicesOk = !mesh->indices.empty() &&
+                   *std::max_element(mesh->indices.begin(), mesh->indices.end()) < mesh->vertices.size();
+  if (!mesh->indices.empty() && !indicesOk && log_)
+    log_->Warning("Render: mesh '" + mesh->name + "' has indices past its vertices; drawn without them");
+  g.indexed = indicesOk;
+  if (indicesOk) {
+    if (!g.ibo) glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+                 GL_STATIC_DRAW);
+    g.count = GLsizei(mesh->indices.size() / 3 * 3);
+  } else {
+    g.count = GLsizei(mesh->vertices.size() / 3 * 3);
+  }
+  glBindVertexArray(0);
+  return &g;
+}
+
+void GlRenderer::EnsureQuadIndices(size_t quads) {
+  if (quads <= fxIboQuads_) return;
+  fxIboQuads_ = std::max(quads, fxIboQuads_ * 2);
+  std::vector<uint32_t> idx(fxIboQuads_ * 6);
+  for (size_t q = 0; q < fxIboQuads_; ++q) {
+    uint32_t b = uint32_t(q * 4);
+    const uint32_t pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+    std::copy(pattern, pattern + 6, idx.begin() + std::ptrdiff_t(q * 6));
+  }
+  glBindVertexArray(fxVao_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fxIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawFx(const std::vector<FxVertex>& verts, GLuint vao, GLuint vbo, size_t& vboBytes, float softStart) {
+  if (verts.empty()) return;
+  size_t bytes = verts.size() * sizeof(FxVertex);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  // A fresh store each draw: the driver need not wait for the previous draw to finish.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), verts.data(), GL_STREAM_DRAW);
+  vboBytes = std::max(vboBytes, bytes);
+  SetUniform(fu_.softStart, softStart);
+  glDrawElements(GL_TRIANGLES, GLsizei(verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::Submit(int width, int height) {
+  // Meshes that no renderer holds any more give their buffers back, now and then.
+  if (frame_ % 120 == 0)
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+      if (it->second.source.expired()) {
+        glDeleteBuffers(1, &it->second.vbo);
+        if (it->second.ibo) glDeleteBuffers(1, &it->second.ibo);
+        glDeleteVertexArrays(1, &it->second.vao);
+        it = meshes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!haveCamera_) return;
+
+  std::vector<const GpuMesh*> gpu(draws_.size());
+  for (size_t i = 0; i < draws_.size(); ++i) gpu[i] = Upload(draws_[i].mesh);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  if (cullBackFaces) {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW); // outward faces read clockwise once z is flipped
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+
+  // Shadow pass.
+  bool shadowPass = shadowsOn_ && stats_.shadowCasters > 0;
+  if (shadowPass) {
+    if (shadowTexSize_ != shadowMapSize) {
+      if (!shadowTex_) glGenTextures(1, &shadowTex_);
+      glBindTexture(GL_TEXTURE_2D, shadowTex_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+      if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (log_) log_->Warning("Render: the shadow map framebuffer is incomplete; shadows are off");
+        shadows = false;
+        shadowPass = false;
+      }
+      shadowTexSize_ = shadowMapSize;
+    }
+    if (shadowPass) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glViewport(0, 0, shadowMapSize, shadowMapSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 3.0f);
+      depthProgram_.Use();
+      SetUniform(depthViewProj_, lightViewProj_);
+      for (size_t i = 0; i < draws_.size(); ++i) {
+        if (!draws_[i].castShadows) continue;
+        SetUniform(depthModel_, draws_[i].model);
+        glBindVertexArray(gpu[i]->vao);
+        if (gpu[i]->indexed)
+          glDrawElements(GL_TRIANGLES, gpu[i]->count, GL_UNSIGNED_INT, nullptr);
+        else
+          glDrawArrays(GL_TRIANGLES, 0, gpu[i]->count);
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+    }
+  }
+
+  // Scene.
+  Mat4 viewProj = projection_ * view_;
+  meshProgram_.Use();
+  SetUniform(mu_.viewProj, viewProj);
+  SetUniform(mu_.lightViewProj, lightViewProj_);
+  SetUniform(mu_.lightDir, lightDir_);
+  SetUniform(mu_.lightColor, haveLight_ ? Vec3(lightColor_.r, lightColor_.g, lightColor_.b) : Vec3(0));
+  SetUniform(mu_.ambient, Vec3(ambient_.r, ambient_.g, ambient_.b));
+  SetUniform(mu_.cameraPos, cameraPos_);
+  SetUniform(mu_.fogColor, Vec3(fogColor_.r, fogColor_.g, fogColor_.b));
+  SetUniform(mu_.fogRange, Vec2(fogStart_, fogEnd_));
+  SetUniform(mu_.fogOn, fog_ ? 1.0f : 0.0f);
+  SetUniform(mu_.shadowOn, shadowPass ? 1.0f : 0.0f);
+  float texelUv = 1.0f / float(std::max(shadowMapSize, 1));
+  float texelWorld = shadowDistance / float(std::max(shadowMapSize, 1));
+  SetUniform(mu_.shadowTexel, Vec2(texelUv, texelWorld));
+  SetUniform(mu_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowPass ? shadowTex_ : 0);
+  glActiveTexture(GL_TEXTURE0);
+  auto drawMesh = [&](size_t i) {
+    const MeshDraw& d = draws_[i];
+    SetUniform(mu_.model, d.model);
+    glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
+    glUniformMatrix3fv(mu_.normalMat, 1, GL_FALSE, &normalMat[0][0]);
+    SetUniform(mu_.matColor, d.color);
+    SetUniform(mu_.priColor, d.priColor);
+    SetUniform(mu_.hasPri, d.hasPri ? 1.0f : 0.0f);
+    SetUniform(mu_.unlit, d.unlit ? 1.0f : 0.0f);
+    glBindVertexArray(gpu[i]->vao);
+    if (gpu[i]->indexed)
+      glDrawElements(GL_TRIANGLES, gpu[i]->count, GL_UNSIGNED_INT, nullptr);
+    else
+      glDrawArrays(GL_TRIANGLES, 0, gpu[i]->count);
+  };
+  size_t firstTransparent = draws_.size();
+  for (size_t i = 0; i < draws_.size(); ++i) {
+    if (draws_[i].transparent) {
+      firstTransparent = i;
+      break;
+    }
+    if (draws_[i].visible) drawMesh(i);
+  }
+
+  // Effects share one program: blended, no depth writes.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  EnsureQuadIndices(std::max({trails_.size(), blended_.size(), additive_.size()}) / 4);
+  auto useFx = [&]() {
+    fxProgram_.Use();
+    SetUniform(fu_.viewProj, viewProj);
+    SetUniform(fu_.cameraPos, cameraPos_);
+    SetUniform(fu_.fogColor, Vec3(fogColor_.r, fogColor_.g, fogColor_.b));
+    SetUniform(fu_.fogRange, Vec2(fogStart_, fogEnd_));
+    SetUniform(fu_.fogOn, fog_ ? 1.0f : 0.0f);
+  };
+  if (!trails_.empty()) {
+    useFx();
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f); // on the road, never through it
+    DrawFx(trails_, fxVao_, fxVbo_, fxVboBytes_, 0.6f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (firstTransparent < draws_.size()) {
+    meshProgram_.Use();
+    for (size_t i = firstTransparent; i < draws_.size(); ++i)
+      if (draws_[i].visible) drawMesh(i);
+  }
+  if (!blended_.empty() || !additive_.empty()) {
+    useFx();
+    DrawFx(blended_, fxVao_, fxVbo_, fxVboBytes_, 0.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    DrawFx(additive_, fxVao_, fxVbo_, fxVboBytes_, 0.0f);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+}
+
+} // namespace cs

@@ -1,0 +1,126 @@
+#pragma once
+// The OpenGL renderer of the 3-D scene and, over it, the UI.
+//
+// Each frame is built in two halves so the cost of each can be measured:
+//   Build   (CPU only) camera, interpolated placements, visible meshes, shadow casters,
+//           particle billboards, trail ribbons, UI quads
+//   Submit  (GL) uploads new meshes, draws the shadow map, the scene, effects and the UI
+//
+// Game axes are x right, y up, z forward (left-handed); OpenGL's view space looks down -z,
+// so the view matrix flips z here and nowhere else.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Effects.h"
+#include "engine/core/Render.h"
+#include "engine/render/GlShader.h"
+#include "engine/render/PlacementInterpolator.h"
+#include "engine/render/UiRenderer.h"
+
+namespace cs {
+
+class Engine;
+
+struct RenderStats {
+  int meshesDrawn = 0;   // after frustum culling
+  int shadowCasters = 0;
+  int particles = 0;
+  int trailSegments = 0;
+  int uiQuads = 0;
+  double buildMs = 0;    // CPU: gathering the scene into draw lists (no GL calls)
+  double submitMs = 0;   // issuing GL commands (llvmpipe also rasterises inside some of them)
+};
+
+class GlRenderer {
+public:
+  // Settings, read every frame.
+  bool shadows = true;
+  int shadowMapSize = 2048;   // texels per side
+  float shadowDistance = 60;  // world units covered by the shadow map around the view
+  bool cullBackFaces = false; // content winds faces outward, but thin parts are one-sided
+
+  explicit GlRenderer(Log* log);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  bool Load(std::string& error); // needs a current GL context
+  void Unload();
+
+  // Draws the engine's active camera and canvases into the bound framebuffer.
+  void Draw(Engine& engine, int width, int height);
+
+  const RenderStats& stats() const { return stats_; }
+  PlacementInterpolator& interpolator() { return interpolator_; }
+  UiRenderer& ui() { return ui_; }
+  size_t cachedMeshCount() const { return meshes_.size(); }
+
+private:
+  struct MeshDraw {
+    std::shared_ptr<const Mesh> mesh;
+    Mat4 model;
+    Color color, priColor;
+    bool hasPri, unlit, transparent, castShadows, visible;
+    float viewDepth;
+  };
+  struct FxVertex {
+    Vec3 pos;
+    Vec2 uv;
+    Color color;
+  };
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> source;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    bool indexed = true;
+  };
+
+  void Build(Engine& engine, int width, int height);
+  void Submit(int width, int height);
+  const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  void DrawFx(const std::vector<FxVertex>& verts, GLuint vao, GLuint vbo, size_t& vboBytes, float softStart);
+  void EnsureQuadIndices(size_t quads);
+
+  Log* log_;
+  UiRenderer ui_;
+  PlacementInterpolator interpolator_;
+  RenderStats stats_;
+
+  // Built each frame.
+  bool haveCamera_ = false;
+  Color clearColor_{0, 0, 0, 1};
+  Mat4 view_{1.0f}, projection_{1.0f}, lightViewProj_{1.0f};
+  Vec3 cameraPos_{0, 0, 0};
+  bool haveLight_ = false, shadowsOn_ = false;
+  Vec3 lightDir_{0, -1, 0};
+  Color lightColor_{1, 1, 1, 1};
+  Color ambient_{0.4f, 0.4f, 0.4f, 1};
+  bool fog_ = false;
+  Color fogColor_{0.6f, 0.7f, 0.8f, 1};
+  float fogStart_ = 100, fogEnd_ = 500;
+  std::vector<MeshDraw> draws_;
+  std::vector<FxVertex> blended_, additive_, trails_;
+
+  // GL objects.
+  GlProgram meshProgram_, depthProgram_, fxProgram_;
+  struct {
+    GLint model, normalMat, viewProj, lightViewProj, matColor, priColor, hasPri, unlit, lightDir, lightColor, ambient,
+        cameraPos, fogColor, fogRange, fogOn, shadowMap, shadowOn, shadowTexel;
+  } mu_{};
+  GLint depthModel_ = -1, depthViewProj_ = -1;
+  struct {
+    GLint viewProj, cameraPos, fogColor, fogRange, fogOn, softStart;
+  } fu_{};
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  long long frame_ = 0;
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowTexSize_ = 0;
+  GLuint fxVao_ = 0, fxVbo_ = 0, fxIbo_ = 0;
+  size_t fxVboBytes_ = 0, fxIboQuads_ = 0;
+};
+
+} // namespace cs

@@ -1,0 +1,40 @@
+#pragma once
+// A linked GLSL program. Shader bodies are written in the subset that GLSL 330 core and
+// GLSL ES 3.00 share (explicit attribute locations, texture(), one fragment output), so a
+// mobile build only swaps the version line.
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace cs {
+
+class GlProgram {
+public:
+  GlProgram() = default;
+  ~GlProgram() { Unload(); }
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  // Compiles and links; on failure returns false with the driver's log in error.
+  bool Load(const char* vertexBody, const char* fragmentBody, std::string& error);
+  void Unload();
+  void Use() const { glUseProgram(id_); }
+  GLuint id() const { return id_; }
+  GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+
+  static const char* VersionLine(); // "#version 330 core" on the desktop
+
+private:
+  GLuint id_ = 0;
+};
+
+inline void SetUniform(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, &m[0][0]); }
+inline void SetUniform(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+inline void SetUniform(GLint loc, Vec2 v) { glUniform2f(loc, v.x, v.y); }
+inline void SetUniform(GLint loc, const Color& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+inline void SetUniform(GLint loc, float f) { glUniform1f(loc, f); }
+inline void SetUniform(GLint loc, int i) { glUniform1i(loc, i); }
+
+} // namespace cs
