@@ -1,0 +1,242 @@
+#include "content/CarData.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "content/FieldReader.h"
+
+namespace cs {
+
+using nlohmann::json;
+using content::FieldReader;
+
+namespace {
+
+using Range = FieldReader::Range;
+
+void ReadTuning(FieldReader& r, const json& root, CarTuning& t) {
+  const json* o = r.Object(root, "", "tuning");
+  if (!o) return;
+  const std::string p = "tuning";
+  r.Number(*o, p, "gravity", t.gravity, Range::NonNegative);
+  r.Number(*o, p, "rideHeight", t.rideHeight, Range::Positive);
+  r.Number(*o, p, "springForce", t.springForce, Range::Positive);
+  r.Number(*o, p, "damping", t.damping, Range::NonNegative);
+  r.Number(*o, p, "shiftForce", t.shiftForce);
+  r.Number(*o, p, "bodyRoll", t.bodyRoll, Range::NonNegative);
+  r.Number(*o, p, "acceleration", t.acceleration, Range::Positive);
+  r.Number(*o, p, "maxSpeed", t.maxSpeed, Range::Positive);
+  r.Number(*o, p, "driftThreshold", t.driftThreshold, Range::Positive);
+  r.Number(*o, p, "driftAssist", t.driftAssist, Range::NonNegative);
+  r.OptionalNumber(*o, p, "turnSpeed", t.turnSpeed, Range::Positive);
+  const json* layers = r.Array(*o, p, "myLayerMask", 1);
+  if (!layers) return;
+  t.layers.clear();
+  for (size_t i = 0; i < layers->size() && r.ok(); ++i) {
+    const json& e = (*layers)[i];
+    std::string ep = "tuning.myLayerMask[" + std::to_string(i) + "]";
+    if (!e.is_number_integer()) return r.Fail(ep, "must be a layer number from 0 to 31");
+    long long n = e.get<long long>();
+    if (n < 0 || n > 31) return r.Fail(ep, "must be a layer number from 0 to 31");
+    t.layers.push_back(int(n));
+  }
+}
+
+void ReadBody(FieldReader& r, const json& root, CarBody& b) {
+  const json* o = r.Object(root, "", "body");
+  if (!o) return;
+  const std::string p = "body";
+  r.Number(*o, p, "mass", b.mass, Range::Positive);
+  r.Number(*o, p, "drag", b.drag, Range::NonNegative);
+  r.Number(*o, p, "angularDrag", b.angularDrag, Range::NonNegative);
+  r.Number(*o, p, "inertiaScale", b.inertiaScale, Range::Positive);
+  r.Bool(*o, p, "useGravity", b.useGravity);
+  const json* cols = r.Array(*o, p, "colliders", 1);
+  if (!cols) return;
+  b.colliders.clear();
+  for (size_t i = 0; i < cols->size() && r.ok(); ++i) {
+    std::string cp = "body.colliders[" + std::to_string(i) + "]";
+    const json& c = (*cols)[i];
+    if (!c.is_object()) return r.Fail(cp, "must be an object");
+    BoxShape box;
+    r.Vector3(c, cp, "size", box.size);
+    r.Vector3(c, cp, "center", box.center);
+    if (r.ok() && (box.size.x <= 0 || box.size.y <= 0 || box.size.z <= 0))
+      return r.Fail(cp + ".size", "must be above 0 on every axis");
+    b.colliders.push_back(box);
+  }
+}
+
+void ReadWheels(FieldReader& r, const json& root, CarWheels& w) {
+  const json* o = r.Object(root, "", "wheels");
+  if (!o) return;
+  const std::string p = "wheels";
+  r.Number(*o, p, "radius", w.radius, Range::Positive);
+  r.Number(*o, p, "width", w.width, Range::Positive);
+  r.Integer(*o, p, "spokes", w.spokes, 3, 12);
+  const json* pos = r.Array(*o, p, "positions", 4);
+  if (!pos) return;
+  if (pos->size() != 4) return r.Fail("wheels.positions", "must hold exactly 4 entries (FL, FR, RL, RR)");
+  for (size_t i = 0; i < 4 && r.ok(); ++i)
+    r.Vector3((*pos)[i], "wheels.positions[" + std::to_string(i) + "]", w.positions[i]);
+}
+
+void ReadLook(FieldReader& r, const json& root, CarLook& l) {
+  const json* o = r.Object(root, "", "look");
+  if (!o) return;
+  const std::string p = "look";
+  std::string style;
+  r.String(*o, p, "style", style);
+  if (r.ok()) {
+    if (style == "coupe") l.shape.style = BodyStyle::Coupe;
+    else if (style == "hatch") l.shape.style = BodyStyle::Hatch;
+    else if (style == "wagon") l.shape.style = BodyStyle::Wagon;
+    else r.Fail("look.style", "must be one of \"coupe\", \"hatch\", \"wagon\"");
+  }
+  r.Number(*o, p, "length", l.shape.length, Range::Positive);
+  r.Number(*o, p, "width", l.shape.width, Range::Positive);
+  r.Number(*o, p, "hullHeight", l.shape.hullHeight, Range::Positive);
+  r.Number(*o, p, "cabinHeight", l.shape.cabinHeight, Range::Positive);
+  r.Number(*o, p, "cabinLength", l.shape.cabinLength, Range::Positive);
+  r.Number(*o, p, "cabinOffset", l.shape.cabinOffset);
+  r.Number(*o, p, "bevel", l.shape.bevel, Range::NonNegative);
+  r.OptionalBool(*o, p, "spoiler", l.shape.spoiler);
+  r.Vector3(*o, p, "anchor", l.anchor);
+  r.Vector3(*o, p, "camTarget", l.camTarget);
+  r.String(*o, p, "paint", l.paintText);
+  if (r.ok() && !ParseColorText(l.paintText, l.paint))
+    r.Fail("look.paint", "must be colour text RRGGBB (six upper-case hexadecimal digits)");
+  const json* ex = r.Array(*o, p, "exhausts", 0);
+  if (!ex) return;
+  l.exhausts.assign(ex->size(), Vec3(0));
+  for (size_t i = 0; i < ex->size() && r.ok(); ++i)
+    r.Vector3((*ex)[i], "look.exhausts[" + std::to_string(i) + "]", l.exhausts[i]);
+}
+
+void ReadEmitter(FieldReader& r, const json& effects, const std::string& key, EmitterSettings& e) {
+  const json* o = r.Object(effects, "effects", key);
+  if (!o) return;
+  const std::string p = "effects." + key;
+  r.Number(*o, p, "rate", e.rate, Range::NonNegative);
+  r.Number(*o, p, "lifetime", e.lifetime, Range::Positive);
+  r.Number(*o, p, "startSpeed", e.startSpeed);
+  r.Number(*o, p, "spread", e.spread, Range::NonNegative);
+  r.Number(*o, p, "startSize", e.startSize, Range::NonNegative);
+  r.Number(*o, p, "endSize", e.endSize, Range::NonNegative);
+  r.Rgba(*o, p, "startColor", e.startColor);
+  r.Rgba(*o, p, "endColor", e.endColor);
+  r.Number(*o, p, "gravity", e.gravity);
+  r.Number(*o, p, "drag", e.drag, Range::NonNegative);
+  r.Integer(*o, p, "maxParticles", e.maxParticles, 1, 100000);
+  r.Integer(*o, p, "burst", e.burst, 0, 100000);
+}
+
+void ReadEffects(FieldReader& r, const json& root, CarEffects& fx) {
+  const json* o = r.Object(root, "", "effects");
+  if (!o) return;
+  ReadEmitter(r, *o, "smoke", fx.smoke);
+  ReadEmitter(r, *o, "tire", fx.tire);
+  ReadEmitter(r, *o, "dirt", fx.dirt);
+  ReadEmitter(r, *o, "flame", fx.flame);
+  const json* t = r.Object(*o, "effects", "trail");
+  if (!t) return;
+  const std::string p = "effects.trail";
+  r.Number(*t, p, "width", fx.trail.width, Range::Positive);
+  r.Number(*t, p, "minVertexDistance", fx.trail.minVertexDistance, Range::Positive);
+  r.Rgba(*t, p, "color", fx.trail.color);
+  r.Number(*t, p, "lifeAfterDetach", fx.trail.lifeAfterDetach, Range::NonNegative);
+  r.Integer(*t, p, "maxPoints", fx.trail.maxPoints, 2, 1000000);
+}
+
+void ReadSounds(FieldReader& r, const json& root, CarSounds& s) {
+  const json* o = r.Object(root, "", "sounds");
+  if (!o) return;
+  const std::string p = "sounds";
+  r.StringList(*o, p, "impacts", s.impacts, 1);
+  r.StringList(*o, p, "backfires", s.backfires, 1);
+  r.String(*o, p, "tireSqueal", s.tireSqueal);
+  r.String(*o, p, "blowOff", s.blowOff);
+  r.Number(*o, p, "engineVolume", s.engineVolume, Range::Unit);
+  r.Integer(*o, p, "cylinders", s.cylinders, 1, 16);
+}
+
+} // namespace
+
+LayerMask CarTuning::layerMask() const {
+  LayerMask m = 0;
+  for (int l : layers)
+    if (l >= 0 && l < 32) m |= LayerBit(l);
+  return m;
+}
+
+bool ParseColorText(const std::string& text, Color& out) {
+  if (text.size() != 6) return false;
+  int v[6];
+  for (size_t i = 0; i < 6; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') v[i] = c - '0';
+    else if (c >= 'A' && c <= 'F') v[i] = c - 'A' + 10;
+    else return false;
+  }
+  out = Color{float(v[0] * 16 + v[1]) / 255.0f, float(v[2] * 16 + v[3]) / 255.0f,
+              float(v[4] * 16 + v[5]) / 255.0f, 1.0f};
+  return true;
+}
+
+bool ParseCarData(const std::string& text, const std::string& file, CarData& out, std::string& error) {
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) {
+    error = file + ": is not valid JSON";
+    return false;
+  }
+  if (!root.is_object()) {
+    error = file + ": must hold one JSON object";
+    return false;
+  }
+  FieldReader r(file);
+  CarData car;
+  car.file = file;
+  r.String(root, "", "name", car.name);
+  ReadTuning(r, root, car.tuning);
+  ReadBody(r, root, car.body);
+  ReadWheels(r, root, car.wheels);
+  ReadLook(r, root, car.look);
+  ReadEffects(r, root, car.effects);
+  ReadSounds(r, root, car.sounds);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  out = std::move(car);
+  error.clear();
+  return true;
+}
+
+bool LoadCarData(const std::string& path, CarData& out, std::string& error) {
+  std::string text;
+  if (!content::ReadTextFile(path, text)) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return ParseCarData(text, path, out, error);
+}
+
+std::vector<CarData> LoadCarList(const std::string& dataDir, Log& log) {
+  std::vector<CarData> cars;
+  for (int i = 0;; ++i) {
+    std::string path = dataDir + "/cars/car_" + std::to_string(i) + ".json";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) break;
+    CarData car;
+    std::string error;
+    if (!LoadCarData(path, car, error)) {
+      log.Error("[content] " + error + " (car skipped)");
+      continue;
+    }
+    car.index = i;
+    cars.push_back(std::move(car));
+  }
+  return cars;
+}
+
+} // namespace cs

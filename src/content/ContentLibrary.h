@@ -1,0 +1,40 @@
+#pragma once
+// What the scene builders share: the car list and the synthesised sound clips, read once
+// from the data folder and kept by the registered scene builders (not by a global).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/CarData.h"
+#include "engine/core/Engine.h"
+#include "services/ClipSynth.h"
+
+namespace cs {
+
+class ContentLibrary {
+public:
+  explicit ContentLibrary(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+
+  const std::string& dataDir() const { return dataDir_; }
+
+  // The car files; refused ones are logged and skipped. False when no car could be read.
+  bool LoadCars(Log& log);
+  const std::vector<CarData>& cars() const { return cars_; }
+  // The car of a list index (the saved car index), or null.
+  const CarData* Car(int index) const;
+
+  // The clip library, synthesised on first use.
+  std::shared_ptr<const ClipLibrary> Clips(Log& log);
+
+  // One template per car, in list order (the event run's car list).
+  std::vector<Template> CarTemplates(Log& log);
+  Template CarTemplate(int index, Log& log);
+
+private:
+  std::string dataDir_;
+  std::vector<CarData> cars_;
+  std::shared_ptr<const ClipLibrary> clips_;
+  std::vector<Template> templates_;
+};
+
+} // namespace cs

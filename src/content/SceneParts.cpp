@@ -1,0 +1,110 @@
+#include "content/SceneParts.h"
+
+#include "content/Sprites.h"
+#include "driving/CameraShake.h"
+#include "driving/FollowCam.h"
+#include "driving/VirtualButton.h"
+#include "driving/VirtualWheel.h"
+
+namespace cs {
+
+namespace {
+
+RectTransform& AddRect(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = anchor;
+  rt.pivot = {0.5f, 0.5f};
+  rt.anchoredPosition = position;
+  rt.sizeDelta = size;
+  return rt;
+}
+
+} // namespace
+
+void SetScreenRotation(Transform& t, float degrees) { t.SetRotation(AngleAxis(degrees, Vec3(0, 0, 1))); }
+
+DrivingHud BuildDrivingHud(Engine& e) {
+  DrivingHud hud;
+  e.BeginBatch();
+  GameObject& canvasObj = e.CreateObject("Canvas");
+  canvasObj.layer = 5;
+  auto& crt = canvasObj.AddComponent<RectTransform>();
+  crt.anchorMin = {0, 0};
+  crt.anchorMax = {1, 1};
+  crt.sizeDelta = {0, 0};
+  auto& canvas = canvasObj.AddComponent<Canvas>();
+  canvas.referenceResolution = {1920, 1080};
+  canvas.matchWidthOrHeight = 0.5f;
+  hud.canvas = &canvas;
+
+  // Steering wheel, bottom left. Its centre is the pivot the finger's angle is taken about.
+  GameObject& wheelObj = e.CreateObject("SteeringWheel", &canvasObj.transform());
+  wheelObj.layer = 5;
+  AddRect(wheelObj, {0, 0}, {280, 280}, {420, 420});
+  auto& bg = wheelObj.AddComponent<Image>();
+  bg.sprite = GetSprite(SpriteKind::WheelBackground);
+  hud.wheelBackground = &bg;
+  GameObject& wheelPic = e.CreateObject("WheelImage", &wheelObj.transform());
+  wheelPic.layer = 5;
+  AddRect(wheelPic, {0.5f, 0.5f}, {0, 0}, {370, 370});
+  auto& wi = wheelPic.AddComponent<Image>();
+  wi.sprite = GetSprite(SpriteKind::SteeringWheel);
+  wi.raycastTarget = false; // the background takes the finger
+  hud.wheelImage = &wi;
+  hud.wheel = &wheelObj.AddComponent<VirtualWheel>();
+
+  // Brake, bottom right.
+  GameObject& brakeObj = e.CreateObject("BrakeBTN", &canvasObj.transform());
+  brakeObj.layer = 5;
+  AddRect(brakeObj, {1, 0}, {-250, 240}, {270, 270});
+  auto& bi = brakeObj.AddComponent<Image>();
+  bi.sprite = GetSprite(SpriteKind::BrakeButton);
+  hud.brakeImage = &bi;
+  auto& vb = brakeObj.AddComponent<VirtualButton>();
+  vb.myImage = &bi;
+  vb.defaultSprite = bi.sprite;
+  vb.heldSprite = GetSprite(SpriteKind::BrakeButtonHeld);
+  hud.brake = &vb;
+
+  // Pause, top right; the event run binds it.
+  GameObject& pauseObj = e.CreateObject("PauseBTN", &canvasObj.transform());
+  pauseObj.layer = 5;
+  AddRect(pauseObj, {1, 1}, {-95, -95}, {130, 130});
+  auto& pi = pauseObj.AddComponent<Image>();
+  pi.sprite = GetSprite(SpriteKind::PauseButton);
+  hud.pauseImage = &pi;
+  hud.pauseButton = &pauseObj.AddComponent<Button>();
+  e.EndBatch();
+  return hud;
+}
+
+ChaseCamera BuildChaseCamera(Engine& e, const ChaseCameraSettings& s) {
+  ChaseCamera out;
+  e.BeginBatch();
+  GameObject& rig = e.CreateObject("CameraRig");
+  rig.transform().localPosition = {0, s.height, -s.offset};
+  // Looking towards +z, pitched down, no roll: the wheel's "up" is then +z on screen.
+  rig.transform().localRotation = Euler(s.pitch, 0, 0);
+  auto& follow = rig.AddComponent<FollowCam>();
+  follow.height = s.height;
+  follow.speed = s.speed;
+  follow.offset = s.offset;
+  out.follow = &follow;
+  GameObject& camObj = e.CreateObject("Main Camera", &rig.transform());
+  camObj.tag = "MainCamera";
+  auto& cam = camObj.AddComponent<Camera>();
+  cam.fieldOfView = s.fieldOfView;
+  cam.farClip = 1200;
+  out.camera = &cam;
+  out.shake = &camObj.AddComponent<CameraShake>();
+  e.EndBatch();
+  return out;
+}
+
+Light& BuildSun(Engine& e) {
+  GameObject& o = e.CreateObject("Directional Light");
+  o.transform().localRotation = Euler(52, -35, 0);
+  return o.AddComponent<Light>();
+}
+
+} // namespace cs

@@ -1,0 +1,53 @@
+#pragma once
+// Pieces every track scene has: the driving controls on a canvas, the chase camera rig and
+// the sun.
+#include "engine/core/Engine.h"
+#include "engine/core/Render.h"
+#include "engine/ui/UI.h"
+
+namespace cs {
+
+class VirtualWheel;
+class VirtualButton;
+class FollowCam;
+class CameraShake;
+
+// A canvas (reference 1920 x 1080) with the steering wheel at the bottom left (its
+// background carries VirtualWheel, the turning picture is its first child), the brake
+// button "BrakeBTN" at the bottom right and the pause button at the top right.
+struct DrivingHud {
+  Canvas* canvas = nullptr;
+  VirtualWheel* wheel = nullptr;
+  Image* wheelBackground = nullptr;
+  Image* wheelImage = nullptr;   // the turning picture
+  VirtualButton* brake = nullptr;
+  Image* brakeImage = nullptr;
+  Image* pauseImage = nullptr;
+  Button* pauseButton = nullptr;
+};
+DrivingHud BuildDrivingHud(Engine& engine);
+
+// The chase camera: a rig with FollowCam at a fixed altitude, looking towards +z pitched
+// down, and under it the Camera with CameraShake (the shake writes the child's local
+// position, never the rig's).
+struct ChaseCamera {
+  FollowCam* follow = nullptr;
+  Camera* camera = nullptr;
+  CameraShake* shake = nullptr;
+};
+struct ChaseCameraSettings {
+  float height = 17;    // world units, the rig's altitude
+  float speed = 4;      // per second, follow rate
+  float offset = 15;    // world units behind (on -z of) the target
+  float pitch = 46;     // degrees the view looks down
+  float fieldOfView = 52;
+};
+ChaseCamera BuildChaseCamera(Engine& engine, const ChaseCameraSettings& settings = {});
+
+// A directional light shining down at an angle.
+Light& BuildSun(Engine& engine);
+
+// Screen-axis rotation of a UI picture (counter-clockwise degrees), as the wheel reads it.
+void SetScreenRotation(Transform& t, float degrees);
+
+} // namespace cs

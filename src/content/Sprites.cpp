@@ -1,0 +1,175 @@
+#include "content/Sprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace cs {
+
+namespace {
+
+constexpr float kPi = 3.14159265359f;
+
+// A float RGBA canvas addressed in picture units: x and y in -1..1, y up, so the top of
+// the picture is y = +1 whatever the pixel row order.
+class PixelCanvas {
+public:
+  explicit PixelCanvas(int size) : size_(std::max(size, 8)), px_(size_t(size_) * size_t(size_) * 4, 0.0f) {}
+
+  // Paints where sdf(p) < 0 with straight-alpha "over"; the edge is one pixel of coverage.
+  void Fill(const std::function<float(Vec2)>& sdf, Color c) {
+    float toPx = float(size_) * 0.5f;
+    for (int row = 0; row < size_; ++row)
+      for (int col = 0; col < size_; ++col) {
+        Vec2 p((float(col) + 0.5f) / toPx - 1.0f, 1.0f - (float(row) + 0.5f) / toPx);
+        float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
+        if (cover <= 0) continue;
+        float* d = &px_[(size_t(row) * size_t(size_) + size_t(col)) * 4];
+        float as = c.a * cover, ad = d[3];
+        float ao = as + ad * (1 - as);
+        if (ao <= 0) continue;
+        d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
+        d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
+        d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
+        d[3] = ao;
+      }
+  }
+
+  Sprite ToSprite(std::string name) const {
+    Sprite s;
+    s.name = std::move(name);
+    s.width = s.height = size_;
+    s.rgba.resize(px_.size());
+    for (size_t i = 0; i < px_.size(); ++i)
+      s.rgba[i] = static_cast<unsigned char>(std::lround(std::clamp(px_[i], 0.0f, 1.0f) * 255.0f));
+    s.version = 1;
+    return s;
+  }
+
+private:
+  int size_;
+  std::vector<float> px_;
+};
+
+// Signed distances in picture units (negative inside).
+float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+float Ring(Vec2 p, Vec2 c, float r, float halfWidth) { return std::abs(glm::length(p - c) - r) - halfWidth; }
+float RoundRect(Vec2 p, Vec2 c, Vec2 half, float radius) {
+  Vec2 q = glm::abs(p - c) - half + Vec2(radius);
+  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+}
+float Segment(Vec2 p, Vec2 a, Vec2 b, float halfWidth) {
+  Vec2 pa = p - a, ba = b - a;
+  float h = std::clamp(glm::dot(pa, ba) / std::max(glm::dot(ba, ba), 1e-9f), 0.0f, 1.0f);
+  return glm::length(pa - ba * h) - halfWidth;
+}
+// An arc of a ring: the part whose direction from c lies within `halfAngle` of `dir` degrees.
+float Arc(Vec2 p, Vec2 c, float r, float halfWidth, float dirDeg, float halfAngleDeg) {
+  Vec2 d = p - c;
+  float a = std::atan2(d.y, d.x) * 57.29578f;
+  float off = std::abs(std::remainder(a - dirDeg, 360.0f));
+  if (off <= halfAngleDeg) return Ring(p, c, r, halfWidth);
+  // Outside the span: distance to the nearer rounded end.
+  float e1 = (dirDeg + halfAngleDeg) * kPi / 180.0f, e2 = (dirDeg - halfAngleDeg) * kPi / 180.0f;
+  Vec2 p1 = c + r * Vec2(std::cos(e1), std::sin(e1)), p2 = c + r * Vec2(std::cos(e2), std::sin(e2));
+  return std::min(glm::length(p - p1), glm::length(p - p2)) - halfWidth;
+}
+
+void DrawSteeringWheel(PixelCanvas& cv) {
+  const Vec2 o(0, 0);
+  Color shadow{0, 0, 0, 0.35f}, rim{0.13f, 0.13f, 0.15f, 1}, rimHi{0.32f, 0.33f, 0.36f, 1};
+  Color hub{0.2f, 0.2f, 0.22f, 1}, knob{1.0f, 0.45f, 0.08f, 1}, knobHi{1.0f, 0.78f, 0.45f, 1};
+  cv.Fill([&](Vec2 p) { return Ring(p, o + Vec2(0.015f, -0.02f), 0.8f, 0.13f); }, shadow);
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.8f, 0.12f); }, rim);
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.86f, 0.025f); }, rimHi);
+  // Three spokes: left, right and down; the top stays open under the knob.
+  for (float a : {180.0f, 0.0f, 270.0f}) {
+    float r = a * kPi / 180.0f;
+    Vec2 end = 0.72f * Vec2(std::cos(r), std::sin(r));
+    cv.Fill([&](Vec2 p) { return Segment(p, o, end, 0.085f); }, rim);
+  }
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.25f); }, hub);
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.25f, 0.02f); }, rimHi);
+  // The knob: a bright marker on the rim at the top, so the pointing direction reads at once.
+  cv.Fill([&](Vec2 p) { return RoundRect(p, Vec2(0, 0.8f), Vec2(0.1f, 0.17f), 0.08f); }, knob);
+  cv.Fill([&](Vec2 p) { return RoundRect(p, Vec2(0, 0.85f), Vec2(0.045f, 0.08f), 0.04f); }, knobHi);
+}
+
+void DrawWheelBackground(PixelCanvas& cv) {
+  const Vec2 o(0, 0);
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.97f); }, Color{0.05f, 0.06f, 0.08f, 0.38f});
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.94f, 0.018f); }, Color{1, 1, 1, 0.45f});
+  // Ticks every 30 degrees, a longer one at the top (straight ahead).
+  for (int i = 0; i < 12; ++i) {
+    float a = float(i) * 30.0f * kPi / 180.0f + kPi * 0.5f;
+    Vec2 d(std::cos(a), std::sin(a));
+    float inner = i == 0 ? 0.76f : 0.84f;
+    cv.Fill([&](Vec2 p) { return Segment(p, d * inner, d * 0.9f, 0.014f); }, Color{1, 1, 1, 0.5f});
+  }
+}
+
+// The handbrake mark: a ring between two brackets with an exclamation mark inside.
+void DrawBrakeButton(PixelCanvas& cv, bool held) {
+  const Vec2 o(0, 0);
+  Color fill = held ? Color{1.0f, 0.62f, 0.1f, 0.95f} : Color{0.82f, 0.1f, 0.09f, 0.9f};
+  Color edge = held ? Color{1.0f, 0.9f, 0.55f, 1} : Color{1, 1, 1, 0.85f};
+  Color mark{1, 1, 1, 1};
+  if (held) cv.Fill([&](Vec2 p) { return Circle(p, o, 0.98f); }, Color{1.0f, 0.7f, 0.2f, 0.35f});
+  cv.Fill([&](Vec2 p) { return Circle(p, o + Vec2(0.015f, -0.025f), 0.9f); }, Color{0, 0, 0, 0.3f});
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.88f); }, fill);
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.85f, 0.03f); }, edge);
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.4f, 0.055f); }, mark);
+  cv.Fill([&](Vec2 p) { return Arc(p, o, 0.58f, 0.05f, 0, 42); }, mark);
+  cv.Fill([&](Vec2 p) { return Arc(p, o, 0.58f, 0.05f, 180, 42); }, mark);
+  cv.Fill([&](Vec2 p) { return Segment(p, Vec2(0, 0.2f), Vec2(0, -0.06f), 0.05f); }, mark);
+  cv.Fill([&](Vec2 p) { return Circle(p, Vec2(0, -0.19f), 0.055f); }, mark);
+}
+
+void DrawPauseButton(PixelCanvas& cv) {
+  const Vec2 o(0, 0);
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.9f); }, Color{0.05f, 0.06f, 0.08f, 0.55f});
+  cv.Fill([&](Vec2 p) { return Ring(p, o, 0.86f, 0.035f); }, Color{1, 1, 1, 0.85f});
+  for (float x : {-0.2f, 0.2f})
+    cv.Fill([&](Vec2 p) { return RoundRect(p, Vec2(x, 0), Vec2(0.1f, 0.4f), 0.05f); }, Color{1, 1, 1, 1});
+}
+
+const char* SpriteName(SpriteKind k) {
+  switch (k) {
+  case SpriteKind::SteeringWheel: return "steering_wheel";
+  case SpriteKind::WheelBackground: return "wheel_background";
+  case SpriteKind::BrakeButton: return "brake_button";
+  case SpriteKind::BrakeButtonHeld: return "brake_button_held";
+  case SpriteKind::PauseButton: return "pause_button";
+  }
+  return "sprite";
+}
+
+} // namespace
+
+Sprite DrawSprite(SpriteKind kind, int size) {
+  PixelCanvas cv(size);
+  switch (kind) {
+  case SpriteKind::SteeringWheel: DrawSteeringWheel(cv); break;
+  case SpriteKind::WheelBackground: DrawWheelBackground(cv); break;
+  case SpriteKind::BrakeButton: DrawBrakeButton(cv, false); break;
+  case SpriteKind::BrakeButtonHeld: DrawBrakeButton(cv, true); break;
+  case SpriteKind::PauseButton: DrawPauseButton(cv); break;
+  }
+  return cv.ToSprite(SpriteName(kind));
+}
+
+std::shared_ptr<const Sprite> GetSprite(SpriteKind kind, int size) {
+  static std::mutex m;
+  static std::map<std::pair<int, int>, std::shared_ptr<const Sprite>> cache;
+  std::lock_guard<std::mutex> lock(m);
+  auto key = std::make_pair(int(kind), size);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  auto s = std::make_shared<const Sprite>(DrawSprite(kind, size));
+  cache.emplace(key, s);
+  return s;
+}
+
+} // namespace cs

@@ -1,0 +1,156 @@
+#include "content/TrackBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/MeshBuilder.h"
+#include "engine/physics/Physics.h"
+#include "services/Spline.h"
+
+namespace cs {
+
+namespace {
+
+// Heights above the ground at which the flat layers lie, so that each draws over the last.
+constexpr float kSurfaceLift = 0.05f;
+constexpr float kKerbLift = 0.07f;
+constexpr float kPaintLift = 0.08f;
+constexpr float kSurfaceStep = 2.0f; // world units between the surface's cross sections
+
+GameObject& AddMeshObject(Engine& e, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh,
+                          int layer) {
+  GameObject& o = e.CreateObject(name, parent);
+  o.layer = layer;
+  auto& r = o.AddComponent<MeshRenderer>();
+  r.mesh = std::move(mesh);
+  return o;
+}
+
+} // namespace
+
+BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
+  BuiltTrack out;
+  e.BeginBatch();
+  GameObject& root = e.CreateObject("Track");
+  out.root = &root;
+  Transform* rt = &root.transform();
+
+  // The driving line comes first: the surface is laid along its curve, not along the raw
+  // control points, so the line always runs down the middle of the road.
+  GameObject& lineObj = e.CreateObject("DrivingLine", rt);
+  auto& line = lineObj.AddComponent<Spline>();
+  line.SetPoints(t.CentrePoints(t.pointSpacing), t.closed);
+  out.line = &line;
+  GameObject& node = e.CreateObject("LineNode", rt);
+  out.lineNode = &node;
+
+  float len = line.Length();
+  int n = std::max(8, int(std::ceil(len / kSurfaceStep)));
+  std::vector<Vec3> centre;
+  centre.reserve(size_t(n) + 1);
+  for (int i = 0; i < n; ++i) centre.push_back(line.Evaluate(float(i) / float(n)));
+  if (!t.closed) centre.push_back(line.Evaluate(1.0f));
+
+  Bounds ext;
+  ext.min = ext.max = centre.front();
+  for (Vec3 p : centre) ext.Encapsulate(p);
+  out.extent = ext;
+
+  // Track surface, layer 12: what the suspension rays call "on track".
+  RibbonOptions road;
+  road.width = t.width;
+  road.lift = kSurfaceLift;
+  road.closed = t.closed;
+  road.uvScale = 0.1f;
+  MeshBuilder rb("track_surface");
+  rb.AddRibbon(centre, road, t.surfaceColor);
+  auto surfaceMesh = rb.BuildShared();
+  GameObject& surface = AddMeshObject(e, "TrackSurface", rt, surfaceMesh, kTrackLayer);
+  surface.AddComponent<MeshCollider>().mesh = surfaceMesh;
+
+  // Kerbs and the painted line: looks only, no colliders.
+  MeshBuilder kb("kerbs");
+  for (float side : {-1.0f, 1.0f}) {
+    RibbonOptions kerb;
+    kerb.width = 1.2f;
+    kerb.offset = side * (t.width * 0.5f - 0.6f);
+    kerb.lift = kKerbLift;
+    kerb.closed = t.closed;
+    kerb.stripeLength = 3;
+    kerb.stripeColor = colors::kConeStripe;
+    kb.AddRibbon(centre, kerb, t.kerbColor);
+  }
+  AddMeshObject(e, "Kerbs", rt, kb.BuildShared(), kTrackLayer);
+  RibbonOptions paint;
+  paint.width = 0.35f;
+  paint.lift = kPaintLift;
+  paint.closed = t.closed;
+  paint.stripeLength = 4;
+  paint.stripeColor = t.surfaceColor; // gaps between the dashes
+  AddMeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(centre, paint, t.lineColor)), kTrackLayer);
+
+  // Off-track ground, layer 13: a flat slab whose top is y = 0.
+  Vec3 mid = ext.center();
+  Vec3 size = ext.size();
+  float gx = size.x + 2 * t.groundMargin, gz = size.z + 2 * t.groundMargin;
+  GameObject& ground = AddMeshObject(e, "Ground", rt,
+                                     std::make_shared<const Mesh>(MakeGrid({gx, gz}, 24, 24, t.groundColor)), kOffTrackLayer);
+  ground.transform().localPosition = {mid.x, 0, mid.z};
+  auto& gc = ground.AddComponent<BoxCollider>();
+  gc.size = {gx, 2, gz};
+  gc.center = {0, -1, 0};
+
+  // Boundary walls, layer 14: a rectangle around the line, so no car leaves the ground.
+  float wx = size.x * 0.5f + t.wallMargin, wz = size.z * 0.5f + t.wallMargin;
+  const float thick = 1.5f;
+  struct WallSpec {
+    const char* name;
+    Vec3 at;
+    Vec3 size;
+  } walls[4] = {
+      {"Wall_N", {mid.x, t.wallHeight * 0.5f, mid.z + wz}, {2 * wx + thick, t.wallHeight, thick}},
+      {"Wall_S", {mid.x, t.wallHeight * 0.5f, mid.z - wz}, {2 * wx + thick, t.wallHeight, thick}},
+      {"Wall_E", {mid.x + wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
+      {"Wall_W", {mid.x - wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
+  };
+  for (const WallSpec& w : walls) {
+    GameObject& o = AddMeshObject(e, w.name, rt,
+                                  std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
+                                  kWallLayer);
+    o.transform().localPosition = w.at;
+    o.AddComponent<BoxCollider>().size = w.size;
+  }
+
+  // Cones inside the bends, layer 15: light bodies that a car knocks over.
+  auto coneMesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
+  int k = 0;
+  for (Vec3 p : t.ConePoints()) {
+    GameObject& cone = AddMeshObject(e, "Cone_" + std::to_string(k++), rt, coneMesh, kConeLayer);
+    cone.transform().localPosition = p;
+    auto& body = cone.AddComponent<Rigidbody>();
+    body.mass = 3;
+    body.drag = 0.5f;
+    body.angularDrag = 0.5f;
+    auto& bc = cone.AddComponent<BoxCollider>();
+    bc.size = {0.45f, 0.75f, 0.45f};
+    bc.center = {0, 0.375f, 0};
+  }
+
+  // Start point and its line across the road.
+  Vec3 start = line.Evaluate(len > 0 ? std::clamp(t.startDistance / len, 0.0f, 1.0f) : 0.0f);
+  Vec3 tan = line.Tangent(len > 0 ? std::clamp(t.startDistance / len, 0.0f, 1.0f) : 0.0f);
+  out.startHeading = std::atan2(tan.x, tan.z) * kRad2Deg;
+  GameObject& sp = e.CreateObject("StartPoint", rt);
+  sp.transform().localPosition = {start.x, 0, start.z};
+  sp.transform().localRotation = Euler(0, out.startHeading, 0);
+  out.startPoint = &sp.transform();
+  GameObject& sl = AddMeshObject(e, "StartLine", &sp.transform(),
+                                 std::make_shared<const Mesh>(MakeBox({t.width, 0.02f, 1.2f}, colors::kConeStripe)),
+                                 kTrackLayer);
+  sl.transform().localPosition = {0, kPaintLift, 3.0f};
+
+  e.EndBatch();
+  return out;
+}
+
+} // namespace cs
