@@ -1,0 +1,552 @@
+// The SQLite save file.
+//
+//   1. file helpers: checked open, moving a damaged file aside, fresh file, backup copy
+//   2. opening: check, recover, fall back to memory
+//   3. rows: loading the cache, writing a frame's changes in one transaction
+#include "services/SqliteStore.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace cs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Value types of the kv table's type column.
+constexpr int kTypeInt = 1;
+constexpr int kTypeString = 2;
+
+constexpr const char* kSchema =
+    "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, sval TEXT)";
+
+// --- 1. file helpers ---------------------------------------------------------------------
+
+// One prepared statement for a one-off query.
+class Stmt {
+public:
+  Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  bool ok() const { return rc_ == SQLITE_OK && stmt_; }
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+  std::string Text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+
+private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_ERROR;
+};
+
+bool IsDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+  return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+// Runs statements that return nothing the caller needs.
+bool Exec(sqlite3* db, const char* sql, std::string& problem) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) return true;
+  problem = err ? err : sqlite3_errstr(rc);
+  sqlite3_free(err);
+  return false;
+}
+
+// The first line of a check report, kept short enough for one log line.
+std::string FirstLine(std::string text) {
+  if (auto nl = text.find('\n'); nl != std::string::npos) {
+    // quick_check starts with a header line naming the database; the finding follows it.
+    std::string rest = text.substr(nl + 1);
+    text = text.compare(0, 3, "***") == 0 && !rest.empty() ? rest : text.substr(0, nl);
+    if (auto nl2 = text.find('\n'); nl2 != std::string::npos) text.resize(nl2);
+  }
+  if (text.size() > 160) text.resize(160);
+  return text;
+}
+
+enum class Verdict { Sound, Damaged, Fault };
+
+struct Checked {
+  Verdict verdict = Verdict::Fault;
+  sqlite3* db = nullptr; // open connection, handed over when Sound
+  std::string reason;
+};
+
+// The checks a file must pass to be used: SQLite opens it, its pages are consistent and it
+// holds the kv table in our layout. Faults (locks, permissions, I/O) are not damage: such a
+// file is left where it is.
+Checked OpenChecked(const std::string& path) {
+  Checked out;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&](Verdict v, std::string why) {
+    sqlite3_close(db);
+    out.verdict = v;
+    out.reason = std::move(why);
+    return out;
+  };
+  if (rc != SQLITE_OK) return fail(IsDamage(rc) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, rc));
+  sqlite3_extended_result_codes(db, 1);
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(Verdict::Fault, "the file is read-only");
+
+  {
+    Stmt check(db, "PRAGMA quick_check");
+    if (!check.ok())
+      return fail(IsDamage(check.rc()) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, check.rc()));
+    rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW)
+      return fail(IsDamage(rc) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, rc));
+    std::string report = check.Text(0);
+    if (report != "ok") return fail(Verdict::Damaged, FirstLine(report));
+  }
+
+  {
+    struct Column {
+      const char* name;
+      const char* type;
+      int pk;
+    };
+    static constexpr Column kColumns[] = {
+        {"key", "TEXT", 1}, {"type", "INTEGER", 0}, {"ival", "INTEGER", 0}, {"sval", "TEXT", 0}};
+    Stmt info(db, "SELECT name, type, pk FROM pragma_table_info('kv')");
+    if (!info.ok()) return fail(IsDamage(info.rc()) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, info.rc()));
+    size_t n = 0;
+    bool layoutOk = true;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+      if (n >= std::size(kColumns) || info.Text(0) != kColumns[n].name || info.Text(1) != kColumns[n].type ||
+          sqlite3_column_int(info.get(), 2) != kColumns[n].pk)
+        layoutOk = false;
+      ++n;
+    }
+    if (rc != SQLITE_DONE) return fail(IsDamage(rc) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, rc));
+    if (n == 0) return fail(Verdict::Damaged, "it holds no saved-data table");
+    if (!layoutOk || n != std::size(kColumns)) return fail(Verdict::Damaged, "its saved-data table has another layout");
+  }
+  out.verdict = Verdict::Sound;
+  out.db = db;
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// A name beside path that does not exist yet: "<path>.corrupt-<UTC time>", then "-2", "-3"...
+std::string AsideName(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string base = path + ".corrupt-" + stamp;
+  std::string name = base;
+  for (int i = 2; Exists(name) || Exists(name + "-wal"); ++i) name = base + "-" + std::to_string(i);
+  return name;
+}
+
+// Moves a file and the journal that belongs to it to a new name beside it (never deletes
+// them: the player's data may still be recoverable by hand). The shared-memory index is
+// derived data and is simply dropped. Returns the new name, or "" with ec set.
+std::string MoveAside(const std::string& path, std::error_code& ec) {
+  std::string aside = AsideName(path);
+  if (Exists(path)) {
+    fs::rename(path, aside, ec);
+    if (ec) return {};
+  }
+  for (const char* sidecar : {"-wal", "-journal"}) {
+    if (!Exists(path + sidecar)) continue;
+    fs::rename(path + sidecar, aside + sidecar, ec);
+    if (ec) return {};
+  }
+  RemoveQuietly(path + "-shm");
+  return aside;
+}
+
+void RemoveDbFiles(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) RemoveQuietly(path + suffix);
+}
+
+// Puts a file built at tmp in place at target (a rename, so target is never half-written).
+// A stale journal left at target would be replayed onto the new file, so it goes aside first.
+bool Install(const std::string& tmp, const std::string& target, std::string& problem) {
+  std::error_code ec;
+  if (Exists(target + "-wal") || Exists(target + "-journal")) {
+    std::string aside = AsideName(target);
+    for (const char* sidecar : {"-wal", "-journal"})
+      if (Exists(target + sidecar)) fs::rename(target + sidecar, aside + sidecar, ec);
+  }
+  RemoveQuietly(target + "-shm");
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    problem = "cannot put the new file in place: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// Prepares a file at tmp in our layout: empty, or a copy of source. WAL mode is a property
+// of the file, so it is set here once.
+bool BuildFile(const std::string& tmp, const std::string* source, std::string& problem) {
+  RemoveDbFiles(tmp);
+  if (source) {
+    std::error_code ec;
+    fs::copy_file(*source, tmp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      problem = "cannot copy " + *source + ": " + ec.message();
+      return false;
+    }
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  bool ok = rc == SQLITE_OK;
+  if (!ok) problem = ErrorText(db, rc);
+  if (ok) ok = Exec(db, "PRAGMA journal_mode=WAL", problem);
+  if (ok && !source) ok = Exec(db, kSchema, problem);
+  // Closing the last connection checkpoints the log into the file and removes it.
+  if (sqlite3_close(db) != SQLITE_OK && ok) {
+    ok = false;
+    problem = "cannot close the new file";
+  }
+  if (!ok) RemoveDbFiles(tmp);
+  return ok;
+}
+
+} // namespace
+
+// --- 2. opening ------------------------------------------------------------------------------
+
+SqliteStore::SqliteStore(std::string path, Log& log) : path_(std::move(path)), log_(log), cache_(&log) { Open(); }
+
+SqliteStore::~SqliteStore() {
+  Flush();
+  CloseDb();
+}
+
+std::string SqliteStore::DefaultPath() {
+  fs::path base;
+  // The XDG rules ignore a relative data folder.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    base = home && *home ? fs::path(home) / ".local" / "share" : fs::path(".");
+  }
+  return (base / "countersteer" / "save.db").string();
+}
+
+void SqliteStore::Open() {
+  openResult_ = StoreOpenResult::MemoryOnly;
+  const std::string shown = path_;
+  auto runFromMemory = [&](const std::string& why) {
+    log_.Error("[store] cannot use the save file \"" + shown + "\" (" + why +
+               "); running from memory, progress of this session will not be kept");
+  };
+  if (path_.empty()) return runFromMemory("no path given");
+
+  // An absolute path also keeps SQLite from reading a name such as ":memory:" specially.
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path_, ec);
+  if (ec) return runFromMemory(ec.message());
+  path_ = absolute.lexically_normal().string();
+
+  fs::create_directories(absolute.parent_path(), ec);
+  if (ec) return runFromMemory("cannot create the folder " + absolute.parent_path().string() + ": " + ec.message());
+  fs::file_status status = fs::status(path_, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return runFromMemory(ec.message());
+  const bool exists = fs::exists(status);
+  if (exists && !fs::is_regular_file(status)) return runFromMemory("it is not a regular file");
+
+  std::string problem;
+  std::string incident; // the one line that tells what recovery did
+  if (exists) {
+    Checked main = OpenChecked(path_);
+    if (main.verdict == Verdict::Fault) return runFromMemory(main.reason);
+    if (main.verdict == Verdict::Sound) {
+      if (!UseFile(main.db, problem)) return runFromMemory(problem);
+      openResult_ = StoreOpenResult::Opened;
+      RefreshBackup();
+      return;
+    }
+    std::string aside = MoveAside(path_, ec);
+    if (aside.empty())
+      return runFromMemory("it is damaged (" + main.reason + ") and cannot be moved aside: " + ec.message());
+    incident = "the save file \"" + path_ + "\" is damaged (" + main.reason + "); kept it as \"" + aside + "\"";
+  } else if (Exists(path_ + "-wal") || Exists(path_ + "-journal")) {
+    // A journal without its file is a leftover that must not be replayed onto a new file.
+    std::string aside = MoveAside(path_, ec);
+    incident = "the save file \"" + path_ + "\" is missing but its journal was left behind; kept it as \"" +
+               aside + "-wal\"";
+  }
+
+  // Recover from the last good backup when there is one.
+  const std::string bak = backupPath();
+  const std::string tmp = path_ + ".new";
+  bool restored = false;
+  bool keepBackup = false;
+  if (Exists(bak)) {
+    Checked backup = OpenChecked(bak);
+    sqlite3_close(backup.db);
+    if (backup.verdict == Verdict::Sound) {
+      restored = BuildFile(tmp, &bak, problem) && Install(tmp, path_, problem);
+      if (!restored) return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot restore the backup: " + problem);
+      incident += std::string(incident.empty() ? "the save file \"" + path_ + "\" is missing" : "") +
+                  "; restored the last good backup from \"" + bak + "\"";
+    } else if (backup.verdict == Verdict::Damaged) {
+      std::string bakAside = MoveAside(bak, ec);
+      incident += (incident.empty() ? "the backup \"" + bak + "\" is damaged (" : "; the backup is damaged too (") +
+                  backup.reason + ")" + (bakAside.empty() ? "" : ", kept it as \"" + bakAside + "\"");
+    } else {
+      // Unreadable is not damaged: leave it for a later launch and do not overwrite it.
+      keepBackup = true;
+      incident += (incident.empty() ? "the backup \"" + bak + "\" cannot be read (" : "; the backup cannot be read (") +
+                  backup.reason + "), left it as it is";
+    }
+  }
+  if (!restored) {
+    if (!BuildFile(tmp, nullptr, problem) || !Install(tmp, path_, problem))
+      return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot create a new file: " + problem);
+    if (!incident.empty()) incident += "; starting with fresh progress";
+  }
+
+  Checked fresh = OpenChecked(path_);
+  if (fresh.verdict != Verdict::Sound || !UseFile(fresh.db, problem))
+    return runFromMemory((incident.empty() ? "" : incident + "; ") +
+                         (fresh.verdict != Verdict::Sound ? fresh.reason : problem));
+  openResult_ = restored ? StoreOpenResult::Restored
+                : exists ? StoreOpenResult::Recreated
+                         : StoreOpenResult::Created;
+  if (!incident.empty()) log_.Error("[store] " + incident);
+  if (!keepBackup) RefreshBackup();
+}
+
+// Takes over a checked connection: sets it up for per-frame commits and loads the cache.
+// Closes it and returns false when the file cannot be written.
+bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
+  auto fail = [&](std::string why) {
+    problem = std::move(why);
+    sqlite3_close(db);
+    return false;
+  };
+  {
+    Stmt mode(db, "PRAGMA journal_mode=WAL");
+    if (!mode.ok() || sqlite3_step(mode.get()) != SQLITE_ROW || mode.Text(0) != "wal")
+      return fail("cannot keep a write-ahead log beside it: " + std::string(sqlite3_errmsg(db)));
+  }
+  // NORMAL is enough in WAL mode: a commit survives a killed process; only a power cut may
+  // drop the last commits, never the file's consistency.
+  if (!Exec(db, "PRAGMA synchronous=NORMAL", problem)) return fail(problem);
+  sqlite3_busy_timeout(db, 100);
+  // Proves the file can be written now rather than at the end of the first frame.
+  if (!Exec(db, "BEGIN IMMEDIATE; COMMIT", problem)) return fail("it cannot be written: " + problem);
+
+  sqlite3_stmt** targets[] = {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_};
+  const char* sql[] = {
+      "BEGIN IMMEDIATE",
+      "COMMIT",
+      "ROLLBACK",
+      "INSERT INTO kv(key, type, ival, sval) VALUES(?1, ?2, ?3, ?4) "
+      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, sval = excluded.sval",
+      "DELETE FROM kv WHERE key = ?1",
+      "DELETE FROM kv",
+  };
+  db_ = db;
+  for (size_t i = 0; i < std::size(sql); ++i) {
+    if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr) != SQLITE_OK) {
+      problem = sqlite3_errmsg(db);
+      CloseDb();
+      return false;
+    }
+  }
+  LoadRows();
+  return true;
+}
+
+void SqliteStore::CloseDb() {
+  for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+// The backup is refreshed only from a file that has just passed the checks, so it is always
+// a good one. Built beside it and renamed, so a crash leaves the previous backup whole.
+void SqliteStore::RefreshBackup() {
+  const std::string bak = backupPath();
+  const std::string tmp = bak + ".tmp";
+  RemoveDbFiles(tmp);
+  sqlite3* dest = nullptr;
+  std::string problem;
+  int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", db_, "main");
+    if (!copy) {
+      rc = sqlite3_errcode(dest);
+      problem = sqlite3_errmsg(dest);
+    } else {
+      rc = sqlite3_backup_step(copy, -1);
+      sqlite3_backup_finish(copy);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      else problem = sqlite3_errstr(rc);
+    }
+  } else {
+    problem = ErrorText(dest, rc);
+  }
+  if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) {
+    rc = SQLITE_ERROR;
+    problem = "cannot close the copy";
+  }
+  std::error_code ec;
+  if (rc == SQLITE_OK) {
+    fs::rename(tmp, bak, ec);
+    if (ec) problem = ec.message();
+  }
+  if (rc != SQLITE_OK || ec) {
+    RemoveDbFiles(tmp);
+    log_.Warning("[store] cannot refresh the backup \"" + bak + "\" (" + problem + "); the previous one is kept");
+  }
+}
+
+// --- 3. rows ---------------------------------------------------------------------------------
+
+void SqliteStore::LoadRows() {
+  Stmt rows(db_, "SELECT key, type, ival, sval FROM kv");
+  if (!rows.ok()) {
+    log_.Error("[store] cannot read the saved values (" + std::string(sqlite3_errmsg(db_)) + "); starting empty");
+    return;
+  }
+  int rc;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    sqlite3_stmt* s = rows.get();
+    std::string key = rows.Text(0);
+    auto skip = [&](const std::string& why) {
+      log_.Warning("[store] ignoring the saved value of \"" + key + "\": " + why);
+    };
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
+      skip("its key is not text");
+      continue;
+    }
+    const sqlite3_int64 type = sqlite3_column_int64(s, 1);
+    if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || (type != kTypeInt && type != kTypeString)) {
+      skip("unknown value type " + rows.Text(1));
+      continue;
+    }
+    if (type == kTypeInt) {
+      const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+      if (sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
+        skip("the integer is missing");
+      } else if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        skip("the integer " + std::to_string(v) + " is outside the 32-bit range");
+      } else {
+        cache_.SetInt(key, int32_t(v));
+      }
+    } else if (sqlite3_column_type(s, 3) != SQLITE_TEXT) {
+      skip("it holds no text");
+    } else {
+      cache_.SetString(key, rows.Text(3));
+    }
+  }
+  if (rc != SQLITE_DONE)
+    log_.Error("[store] stopped reading the saved values (" + std::string(sqlite3_errmsg(db_)) +
+               "); the rest read as absent");
+}
+
+void SqliteStore::MarkDirty(std::string_view key) {
+  if (!db_) return;
+  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+}
+
+void SqliteStore::SetInt(std::string_view key, int32_t value) {
+  cache_.SetInt(key, value);
+  MarkDirty(key);
+}
+
+void SqliteStore::SetString(std::string_view key, std::string_view value) {
+  cache_.SetString(key, value);
+  MarkDirty(key);
+}
+
+void SqliteStore::DeleteAll() {
+  cache_.DeleteAll();
+  dirty_.clear();
+  clearPending_ = db_ != nullptr;
+}
+
+void SqliteStore::Flush() {
+  if (!db_ || (dirty_.empty() && !clearPending_)) return;
+  auto run = [&](sqlite3_stmt* s) {
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+  };
+  bool ok = run(begin_);
+  if (ok && clearPending_) ok = run(eraseAll_);
+  for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
+    const std::string& key = *it;
+    const StoreValue* v = cache_.Find(key);
+    if (!v) {
+      sqlite3_bind_text(erase_, 1, key.data(), int(key.size()), SQLITE_STATIC);
+      ok = run(erase_);
+      continue;
+    }
+    sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    if (const int32_t* i = std::get_if<int32_t>(v)) {
+      sqlite3_bind_int(upsert_, 2, kTypeInt);
+      sqlite3_bind_int(upsert_, 3, *i);
+      sqlite3_bind_null(upsert_, 4);
+    } else {
+      const std::string& s = std::get<std::string>(*v);
+      sqlite3_bind_int(upsert_, 2, kTypeString);
+      sqlite3_bind_null(upsert_, 3);
+      sqlite3_bind_text(upsert_, 4, s.data(), int(s.size()), SQLITE_STATIC);
+    }
+    ok = run(upsert_);
+  }
+  if (ok) ok = run(commit_);
+  if (ok) {
+    dirty_.clear();
+    clearPending_ = false;
+    if (flushFailing_) log_.Info("[store] saving works again");
+    flushFailing_ = false;
+    return;
+  }
+  // The cache keeps every value and the dirty set is kept, so the next frame tries again.
+  const std::string why = sqlite3_errmsg(db_);
+  if (!sqlite3_get_autocommit(db_)) run(rollback_);
+  if (!flushFailing_) log_.Error("[store] cannot save progress (" + why + "); trying again every frame");
+  flushFailing_ = true;
+}
+
+} // namespace cs

@@ -1,0 +1,94 @@
+#pragma once
+// The saved store in an SQLite file. Reads come from a cache loaded at open; writes go into
+// the cache at once and reach the file in one transaction per Flush (the app flushes at the
+// end of every frame). The file runs in WAL mode with synchronous=NORMAL: a committed frame
+// survives the game being killed at any moment; only a power cut may lose the last frames,
+// never the file's consistency.
+//
+// Faults never stop the game:
+// - a damaged, truncated or foreign file is kept aside as "<path>.corrupt-<time>" and the
+//   store starts from the last good backup "<path>.bak", or fresh when there is none;
+// - a folder or file that cannot be written leaves the store running from memory
+//   (IsPersistent() false);
+// - a saved row of an unknown type, or an integer outside 32 bits, is skipped.
+// Each is one log line through the engine's log.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/IStore.h"
+#include "platform/MemoryStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cs {
+
+class Log;
+
+// What opening the save file came to.
+enum class StoreOpenResult {
+  Opened,     // the file was sound and is in use
+  Created,    // there was no file: a new, empty one is in use
+  Restored,   // the file was damaged or missing: the last good backup is in use
+  Recreated,  // the file was damaged and no good backup existed: a new, empty one is in use
+  MemoryOnly, // no file could be used: running from memory
+};
+
+class SqliteStore final : public IStore {
+public:
+  // Opens (creating when needed) the save file at path. Never throws; see above for faults.
+  SqliteStore(std::string path, Log& log);
+  ~SqliteStore() override; // flushes what is left, then closes
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  // $XDG_DATA_HOME/countersteer/save.db, or ~/.local/share/countersteer/save.db.
+  static std::string DefaultPath();
+
+  bool HasKey(std::string_view key) const override { return cache_.HasKey(key); }
+  int32_t GetInt(std::string_view key, int32_t fallback = 0) const override {
+    return cache_.GetInt(key, fallback);
+  }
+  void SetInt(std::string_view key, int32_t value) override;
+  std::string GetString(std::string_view key) const override { return cache_.GetString(key); }
+  void SetString(std::string_view key, std::string_view value) override;
+  void DeleteAll() override;
+  void Flush() override;
+  bool IsPersistent() const override { return db_ != nullptr; }
+
+  StoreOpenResult openResult() const { return openResult_; }
+  const std::string& path() const { return path_; }        // absolute
+  std::string backupPath() const { return path_ + ".bak"; }
+
+private:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  void Open();
+  bool UseFile(sqlite3* db, std::string& problem); // configure, load, prepare; false on a fault
+  void LoadRows();
+  void RefreshBackup();
+  void MarkDirty(std::string_view key);
+  void CloseDb();
+
+  std::string path_;
+  Log& log_;
+  MemoryStore cache_;
+  sqlite3* db_ = nullptr; // null: running from memory
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+  sqlite3_stmt* eraseAll_ = nullptr;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> dirty_; // written since the last Flush
+  bool clearPending_ = false;  // DeleteAll since the last Flush
+  bool flushFailing_ = false;  // the last Flush failed (reported once until it works again)
+  StoreOpenResult openResult_ = StoreOpenResult::MemoryOnly;
+};
+
+} // namespace cs
