@@ -40,9 +40,8 @@ std::vector<Section> Sections() {
 } // namespace
 
 std::vector<const ServiceId*> GameServiceIds::Achievements() {
-  std::vector<const ServiceId*> out;
-  for (ServiceId* id : Sections().front().ids) out.push_back(id);
-  return out;
+  const std::vector<Section> sections = Sections();
+  return {sections.front().ids.begin(), sections.front().ids.end()};
 }
 
 std::vector<const ServiceId*> GameServiceIds::All() {

@@ -37,7 +37,9 @@ Routine CanvasManager::FadeOutThreeD(float targetAlpha, bool isVanish, float dur
   // A duration of zero or less (bad scene data) lands on the target at once instead of
   // dividing by it.
   while (counter < duration) {
-    group->alpha += engine().time.deltaTime() * difference / duration;
+    // Opacity lives in 0..1: a second fade running over the first would otherwise push it
+    // below 0 once the first has landed on its target.
+    group->alpha = Clamp01(group->alpha + engine().time.deltaTime() * difference / duration);
     counter += engine().time.deltaTime();
     co_await NextFrame();
   }
