@@ -1,2 +1,176 @@
+// Countersteer: the game executable. Parses the command line, builds the services, registers
+// the scenes and runs them in a window, offscreen for a screenshot or a benchmark, or
+// headless with the bot.
 #include <cstdio>
-int main() { std::puts("countersteer"); return 0; }
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Options.h"
+#include "content/HeadlessRun.h"
+#include "content/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/render/DesktopRuntime.h"
+#include "events/GameServiceIds.h"
+#include "services/GamepadHaptics.h"
+#include "services/HouseAdverts.h"
+#include "services/LocalGameServices.h"
+#include "services/NetworkReachability.h"
+#include "services/ReplayRecorder.h"
+#include "services/SqliteStore.h"
+
+using namespace cs;
+
+namespace {
+
+// The scene the play command opens.
+constexpr const char* kStartScene = "TestGround";
+
+// Every service the components reach through the engine's service set; owned here.
+struct AppServices {
+  std::unique_ptr<SqliteStore> store;
+  std::unique_ptr<GamepadHaptics> haptics;
+  std::unique_ptr<ReplayRecorder> recorder;
+  std::unique_ptr<HouseAdverts> ads;
+  std::unique_ptr<LocalGameServices> gameServices;
+  std::unique_ptr<NetworkReachabilityProbe> network;
+
+  void Install(Engine& e, const Options& o) {
+    std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
+    store = std::make_unique<SqliteStore>(storePath, e.log);
+    // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
+    // second profile never touches the player's own.
+    std::filesystem::path dir = o.store.empty() ? std::filesystem::path() : std::filesystem::path(storePath).parent_path();
+    std::string profile = o.store.empty() ? LocalGameServices::DefaultPath() : (dir / "game_services.db").string();
+    std::filesystem::path replays = o.store.empty() ? ReplayRecorder::DefaultFolder() : dir / "replays";
+    haptics = std::make_unique<GamepadHaptics>();
+    recorder = std::make_unique<ReplayRecorder>(e, replays);
+    ads = std::make_unique<HouseAdverts>(e);
+    gameServices = std::make_unique<LocalGameServices>(e, profile);
+    network = std::make_unique<NetworkReachabilityProbe>(&e.log);
+    GameServiceIds::Load(GameServiceIds::DefaultPath(e.dataDir), e.log);
+    e.services.Set<IStore>(store.get());
+    e.services.Set<IHaptics>(haptics.get());
+    e.services.Set<IRecorder>(recorder.get());
+    e.services.Set<IRewardedAds>(ads.get());
+    e.services.Set<IGameServices>(gameServices.get());
+    e.services.Set<INetwork>(network.get());
+    e.onEndOfFrame = [s = store.get()] { s->Flush(); };
+  }
+};
+
+int RunHeadless(Engine& e, const Options& o) {
+  if (o.bot && !o.event.empty()) {
+    std::fprintf(stderr, "countersteer: no event scenes yet\n");
+    return 1;
+  }
+  std::string scene = o.scene.empty() ? (o.bot ? "TestGround" : kStartScene) : o.scene;
+  if (o.bot) {
+    DriveStats s = RunBotDrive(e, scene, o.seconds, o.seed);
+    if (!s.ok) {
+      std::fprintf(stderr, "countersteer: %s\n", s.error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", FormatDriveLine(s).c_str());
+    return 0;
+  }
+  // No bot: a short demo of the scene at a fixed frame step, then a summary.
+  if (!e.HasScene(scene)) {
+    std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
+    return 1;
+  }
+  e.LoadSceneNow(scene);
+  int frames = int(o.seconds * 60);
+  e.RunFrames(frames);
+  std::printf("scene=%s frames=%d gameSeconds=%.2f objects=%zu\n", scene.c_str(), frames, e.time.time(),
+              e.objectCount());
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto parsed = ParseOptions(argc, argv, error);
+  if (!parsed) {
+    std::fprintf(stderr, "countersteer: %s\n", error.c_str());
+    return 2;
+  }
+  Options o = *parsed;
+  if (o.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+
+  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0);
+  if (!o.headless) {
+    DisplayStatus d = CheckDisplay(offscreenWanted);
+    if (d == DisplayStatus::NoDisplay) {
+      std::fprintf(stderr, "%s\n", NoDisplayMessage());
+      return 2;
+    }
+    offscreenWanted = d == DisplayStatus::Offscreen;
+  }
+
+  Engine engine(o.seed);
+  engine.log.echo = !o.headless; // headless runs print only their result lines
+  engine.isEditor = false;
+  if (o.sizeGiven) {
+    engine.screen.width = o.width;
+    engine.screen.height = o.height;
+  }
+  AppServices services;
+  services.Install(engine, o);
+  if (!RegisterScenes(engine)) {
+    for (const auto& l : engine.log.Lines())
+      if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
+    std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");
+    return 1;
+  }
+
+  if (o.headless) {
+    int rc = RunHeadless(engine, o);
+    for (const auto& l : engine.log.Lines())
+      if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
+    return rc;
+  }
+
+  DesktopRuntime runtime(engine);
+  RuntimeOptions ro;
+  ro.width = o.width;
+  ro.height = o.height;
+  ro.fullscreen = o.fullscreen;
+  ro.vsync = o.vsync;
+  ro.offscreen = offscreenWanted;
+  ro.audio = o.screenshot.empty() && o.benchFrames == 0;
+  if (!runtime.Open(ro)) {
+    std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
+    return 1;
+  }
+  services.haptics = std::make_unique<GamepadHaptics>(
+      [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
+  engine.services.Set<IHaptics>(services.haptics.get());
+
+  std::string scene = o.scene.empty() ? kStartScene : o.scene;
+  if (!engine.HasScene(scene)) {
+    std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
+    return 1;
+  }
+  engine.LoadSceneNow(scene);
+
+  if (!o.screenshot.empty()) {
+    if (!runtime.RenderToPng(o.frames, o.screenshot)) {
+      std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
+      return 1;
+    }
+    std::printf("wrote %s (%dx%d, %d frames)\n", o.screenshot.c_str(), runtime.drawableWidth(),
+                runtime.drawableHeight(), o.frames);
+    return 0;
+  }
+  if (o.benchFrames > 0) {
+    std::printf("%s\n", FormatBench(runtime.Bench(o.benchFrames)).c_str());
+    return 0;
+  }
+  runtime.Run();
+  return 0;
+}
