@@ -58,7 +58,6 @@ private:
   double phase_ = 0;          // firing cycles, fractional part kept
   float rpmSmooth_ = -1;      // <0: not started, jump straight to the first value
   float noiseLow_ = 0, noiseLow2_ = 0;
-  float toneLow_ = 0;
   uint32_t noiseState_ = 0x9E3779B9u;
   std::atomic<float> voiceRpm_{0};
 };

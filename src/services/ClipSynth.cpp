@@ -1,0 +1,706 @@
+// Clip recipes: reading (with a message naming the file and field on any fault) and synthesis.
+//
+//   model       voices (oscillator + envelopes + filters), layers, music tracks
+//   reading     field readers that record the first fault, then the recipe parsers
+//   synthesis   one voice into a buffer (wrapping round for loops), notes, the mix
+//   library     files on disk, fallbacks
+//
+// Loops are made seamless by construction: everything is summed into the buffer modulo its
+// length (a note's tail at the end sounds at the start), a layer that spans the whole loop
+// gets whole oscillator cycles, and its filters run the loop once before the pass that is
+// kept, so the state at the first sample is the state after the last.
+#include "services/ClipSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <vector>
+
+namespace cs {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kMaxSeconds = 30.0f;
+
+// --- model -------------------------------------------------------------------------------
+
+enum class Wave { Sine, Saw, Square, Triangle, Noise };
+
+struct Sweep {
+  float start = 0, end = 0;
+  bool exponential = false;
+  bool set = false;
+  float At(float x) const {
+    if (exponential && start > 0 && end > 0) return start * std::pow(end / start, x);
+    return start + (end - start) * x;
+  }
+};
+
+struct Envelope {
+  float attack = 0.005f, decay = 0, sustain = 1, release = 0.02f;
+  // Level at t seconds into a sound of dur seconds whose release ends at dur.
+  float At(float t, float dur) const {
+    float level = sustain;
+    if (t < attack)
+      level = t / attack;
+    else if (t < attack + decay)
+      level = 1.0f + (sustain - 1.0f) * (t - attack) / decay;
+    const float relStart = std::max(0.0f, dur - release);
+    if (t >= relStart) level *= release > 0 ? Clamp01(1.0f - (t - relStart) / release) : 0.0f;
+    return level;
+  }
+};
+
+struct Voice {
+  Wave wave = Wave::Sine;
+  float gain = 1;
+  Sweep frequency; // Hz
+  Sweep lowpass;   // Hz; unset: none
+  float highpass = 0;
+  float duty = 0.5f;
+  float vibratoRate = 0, vibratoDepth = 0; // Hz, semitones
+  float tremoloRate = 0, tremoloDepth = 0; // Hz, 0..1
+  Envelope envelope;
+};
+
+struct Layer {
+  Voice voice;
+  float start = 0, duration = 0;
+};
+
+struct Step {
+  enum Kind { Rest, Hold, Note, Hit } kind = Rest;
+  float frequency = 0;
+};
+
+struct Track {
+  std::string instrument;
+  std::vector<Step> steps;
+  float gain = 1;
+  int transpose = 0;
+};
+
+struct Recipe {
+  int sampleRate = 44100;
+  uint64_t seed = 1;
+  float peak = 0.9f;
+  bool loop = false;
+  float duration = 0;
+  std::vector<Layer> layers;
+  bool music = false;
+  float tempo = 120;
+  int stepsPerBeat = 4;
+  std::map<std::string, Voice> instruments;
+  std::vector<Track> tracks;
+};
+
+// --- reading -----------------------------------------------------------------------------
+
+std::string Join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+struct Reader {
+  std::string source;
+  Log& log;
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+  void Fail(const std::string& field, const std::string& what) {
+    if (error.empty()) error = source + ": field \"" + field + "\" " + what;
+  }
+  // A misspelt field would otherwise be silently ignored.
+  void WarnUnknown(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool found = false;
+      for (const char* k : known) found = found || it.key() == k;
+      if (!found) log.Warning(source + ": field \"" + Join(path, it.key()) + "\" is not known and is ignored");
+    }
+  }
+
+  const json* Find(const json& obj, const std::string& path, const char* key, bool required) {
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+      if (required) Fail(Join(path, key), "is missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  bool Number(const json& obj, const std::string& path, const char* key, float& out, float lo, float hi,
+              bool required = false) {
+    const json* v = Find(obj, path, key, required);
+    if (!v) return false;
+    if (!v->is_number()) {
+      Fail(Join(path, key), "must be a number");
+      return false;
+    }
+    double d = v->get<double>();
+    if (!(d >= lo && d <= hi)) {
+      Fail(Join(path, key), "must be between " + Num(lo) + " and " + Num(hi));
+      return false;
+    }
+    out = float(d);
+    return true;
+  }
+
+  bool Integer(const json& obj, const std::string& path, const char* key, int64_t& out, int64_t lo, int64_t hi,
+               bool required = false) {
+    const json* v = Find(obj, path, key, required);
+    if (!v) return false;
+    if (!v->is_number_integer()) {
+      Fail(Join(path, key), "must be a whole number");
+      return false;
+    }
+    int64_t i = v->is_number_unsigned() ? int64_t(std::min<uint64_t>(v->get<uint64_t>(), uint64_t(INT64_MAX)))
+                                        : v->get<int64_t>();
+    if (i < lo || i > hi) {
+      Fail(Join(path, key), "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
+      return false;
+    }
+    out = i;
+    return true;
+  }
+
+  bool Bool(const json& obj, const std::string& path, const char* key, bool& out) {
+    const json* v = Find(obj, path, key, false);
+    if (!v) return false;
+    if (!v->is_boolean()) {
+      Fail(Join(path, key), "must be true or false");
+      return false;
+    }
+    out = v->get<bool>();
+    return true;
+  }
+
+  const json* Object(const json& obj, const std::string& path, const char* key, bool required = false) {
+    const json* v = Find(obj, path, key, required);
+    if (v && !v->is_object()) {
+      Fail(Join(path, key), "must be an object");
+      return nullptr;
+    }
+    return v;
+  }
+
+  const std::string* String(const json& obj, const std::string& path, const char* key, bool required = false) {
+    const json* v = Find(obj, path, key, required);
+    if (!v) return nullptr;
+    if (!v->is_string()) {
+      Fail(Join(path, key), "must be a string");
+      return nullptr;
+    }
+    return v->get_ptr<const std::string*>();
+  }
+
+  // A number, or {"start", "end", "curve": "linear" | "exp"}.
+  bool ReadSweep(const json& obj, const std::string& path, const char* key, Sweep& out, float lo, float hi,
+                 bool required) {
+    const json* v = Find(obj, path, key, required);
+    if (!v) return false;
+    const std::string field = Join(path, key);
+    if (v->is_number()) {
+      double d = v->get<double>();
+      if (!(d >= lo && d <= hi)) {
+        Fail(field, "must be between " + Num(lo) + " and " + Num(hi));
+        return false;
+      }
+      out = {float(d), float(d), false, true};
+      return true;
+    }
+    if (!v->is_object()) {
+      Fail(field, "must be a number or an object with \"start\" and \"end\"");
+      return false;
+    }
+    WarnUnknown(*v, field, {"start", "end", "curve"});
+    out.set = true;
+    Number(*v, field, "start", out.start, lo, hi, true);
+    Number(*v, field, "end", out.end, lo, hi, true);
+    if (const std::string* c = String(*v, field, "curve")) {
+      if (*c == "exp")
+        out.exponential = true;
+      else if (*c != "linear")
+        Fail(Join(field, "curve"), "must be \"linear\" or \"exp\"");
+    }
+    return ok();
+  }
+
+  void ReadVoice(const json& obj, const std::string& path, Voice& v, bool frequencyRequired) {
+    const std::string* w = String(obj, path, "wave", true);
+    if (w) {
+      if (*w == "sine")
+        v.wave = Wave::Sine;
+      else if (*w == "saw")
+        v.wave = Wave::Saw;
+      else if (*w == "square")
+        v.wave = Wave::Square;
+      else if (*w == "triangle")
+        v.wave = Wave::Triangle;
+      else if (*w == "noise")
+        v.wave = Wave::Noise;
+      else
+        Fail(Join(path, "wave"), "must be one of sine, saw, square, triangle, noise");
+    }
+    Number(obj, path, "gain", v.gain, 0, 4);
+    ReadSweep(obj, path, "frequency", v.frequency, 1, 20000, frequencyRequired && ok() && v.wave != Wave::Noise);
+    Number(obj, path, "duty", v.duty, 0.01f, 0.99f);
+    ReadSweep(obj, path, "lowpass", v.lowpass, 20, 20000, false);
+    Number(obj, path, "highpass", v.highpass, 0, 20000);
+    if (const json* vib = Object(obj, path, "vibrato")) {
+      const std::string p = Join(path, "vibrato");
+      WarnUnknown(*vib, p, {"rate", "depth"});
+      Number(*vib, p, "rate", v.vibratoRate, 0, 50, true);
+      Number(*vib, p, "depth", v.vibratoDepth, 0, 12, true);
+    }
+    if (const json* tr = Object(obj, path, "tremolo")) {
+      const std::string p = Join(path, "tremolo");
+      WarnUnknown(*tr, p, {"rate", "depth"});
+      Number(*tr, p, "rate", v.tremoloRate, 0, 100, true);
+      Number(*tr, p, "depth", v.tremoloDepth, 0, 1, true);
+    }
+    if (const json* env = Object(obj, path, "envelope")) {
+      const std::string p = Join(path, "envelope");
+      WarnUnknown(*env, p, {"attack", "decay", "sustain", "release"});
+      Number(*env, p, "attack", v.envelope.attack, 0, kMaxSeconds);
+      Number(*env, p, "decay", v.envelope.decay, 0, kMaxSeconds);
+      Number(*env, p, "sustain", v.envelope.sustain, 0, 1);
+      Number(*env, p, "release", v.envelope.release, 0, kMaxSeconds);
+    }
+  }
+};
+
+// "A4", "C#5", "Eb3": equal temperament, A4 = 440 Hz.
+bool NoteFrequency(const std::string& t, float& hz) {
+  static const int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+  if (t.size() < 2 || t[0] < 'A' || t[0] > 'G') return false;
+  int semi = kSemitone[t[0] - 'A'];
+  size_t i = 1;
+  if (t[i] == '#') {
+    ++semi;
+    ++i;
+  } else if (t[i] == 'b') {
+    --semi;
+    ++i;
+  }
+  if (i >= t.size()) return false;
+  bool neg = t[i] == '-';
+  if (neg) ++i;
+  if (i + 1 != t.size() || t[i] < '0' || t[i] > '9') return false;
+  int octave = (t[i] - '0') * (neg ? -1 : 1);
+  int midi = (octave + 1) * 12 + semi;
+  hz = 440.0f * std::pow(2.0f, float(midi - 69) / 12.0f);
+  return true;
+}
+
+void ReadMusic(Reader& r, const json& m, Recipe& out) {
+  const std::string path = "music";
+  r.WarnUnknown(m, path, {"tempo", "stepsPerBeat", "instruments", "tracks"});
+  out.music = true;
+  r.Number(m, path, "tempo", out.tempo, 20, 300, true);
+  int64_t spb = out.stepsPerBeat;
+  if (r.Integer(m, path, "stepsPerBeat", spb, 1, 8)) out.stepsPerBeat = int(spb);
+  if (const json* inst = r.Object(m, path, "instruments", true)) {
+    if (inst->empty()) r.Fail("music.instruments", "must name at least one instrument");
+    for (auto it = inst->begin(); it != inst->end() && r.ok(); ++it) {
+      const std::string p = "music.instruments." + it.key();
+      if (!it->is_object()) {
+        r.Fail(p, "must be an object");
+        break;
+      }
+      r.WarnUnknown(*it, p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo", "envelope"});
+      Voice v;
+      r.ReadVoice(*it, p, v, false);
+      out.instruments[it.key()] = v;
+    }
+  }
+  if (!r.ok()) return;
+  const json* tracks = r.Find(m, path, "tracks", true);
+  if (!tracks) return;
+  if (!tracks->is_array() || tracks->empty()) {
+    r.Fail("music.tracks", "must be a list of at least one track");
+    return;
+  }
+  for (size_t i = 0; i < tracks->size() && r.ok(); ++i) {
+    const std::string p = "music.tracks[" + std::to_string(i) + "]";
+    const json& tj = (*tracks)[i];
+    if (!tj.is_object()) {
+      r.Fail(p, "must be an object");
+      return;
+    }
+    r.WarnUnknown(tj, p, {"instrument", "notes", "gain", "transpose"});
+    Track t;
+    if (const std::string* name = r.String(tj, p, "instrument", true)) {
+      t.instrument = *name;
+      if (!out.instruments.count(*name)) r.Fail(p + ".instrument", "names no instrument \"" + *name + "\"");
+    }
+    r.Number(tj, p, "gain", t.gain, 0, 4);
+    int64_t tr = 0;
+    if (r.Integer(tj, p, "transpose", tr, -48, 48)) t.transpose = int(tr);
+    const std::string* notes = r.String(tj, p, "notes", true);
+    if (!r.ok()) return;
+    std::istringstream in(*notes);
+    std::string tok;
+    while (in >> tok) {
+      if (tok == "|") continue; // bar line, for the reader's eye
+      Step s;
+      if (tok == ".")
+        s.kind = Step::Rest;
+      else if (tok == "-")
+        s.kind = Step::Hold;
+      else if (tok == "x")
+        s.kind = Step::Hit;
+      else if (NoteFrequency(tok, s.frequency))
+        s.kind = Step::Note;
+      else {
+        r.Fail(p + ".notes", "has a bad note \"" + tok + "\" at step " + std::to_string(t.steps.size() + 1));
+        return;
+      }
+      if (s.kind == Step::Hit && !out.instruments[t.instrument].frequency.set &&
+          out.instruments[t.instrument].wave != Wave::Noise) {
+        r.Fail(p + ".notes", "uses \"x\" but instrument \"" + t.instrument + "\" has no frequency");
+        return;
+      }
+      t.steps.push_back(s);
+    }
+    if (t.steps.empty()) {
+      r.Fail(p + ".notes", "has no steps");
+      return;
+    }
+    out.tracks.push_back(std::move(t));
+  }
+  if (!r.ok()) return;
+  size_t loopSteps = 0;
+  for (auto& t : out.tracks) loopSteps = std::max(loopSteps, t.steps.size());
+  for (size_t i = 0; i < out.tracks.size(); ++i)
+    if (loopSteps % out.tracks[i].steps.size() != 0) {
+      r.Fail("music.tracks[" + std::to_string(i) + "].notes",
+             "has " + std::to_string(out.tracks[i].steps.size()) + " steps, which do not divide the loop's " +
+                 std::to_string(loopSteps));
+      return;
+    }
+  out.duration = float(double(loopSteps) * 60.0 / double(out.tempo) / double(out.stepsPerBeat));
+  if (out.duration > kMaxSeconds) r.Fail("music.tracks", "make a loop longer than " + Num(kMaxSeconds) + " s");
+}
+
+bool ReadRecipe(Reader& r, const json& j, Recipe& out) {
+  if (!j.is_object()) {
+    r.error = r.source + ": the recipe must be a JSON object";
+    return false;
+  }
+  r.WarnUnknown(j, "", {"sampleRate", "seed", "peak", "loop", "duration", "layers", "music", "comment"});
+  int64_t rate = out.sampleRate;
+  if (r.Integer(j, "", "sampleRate", rate, 8000, 96000)) out.sampleRate = int(rate);
+  int64_t seed = 1;
+  if (r.Integer(j, "", "seed", seed, 0, INT64_MAX)) out.seed = uint64_t(seed);
+  r.Number(j, "", "peak", out.peak, 0, 1);
+  const bool hasMusic = j.contains("music");
+  const bool hasLayers = j.contains("layers");
+  out.loop = hasMusic; // music is always meant to loop
+  r.Bool(j, "", "loop", out.loop);
+  if (hasMusic == hasLayers) {
+    r.Fail("layers", hasMusic ? "and \"music\" cannot both be given" : "is missing (or give \"music\")");
+    return false;
+  }
+  if (hasMusic) {
+    if (const json* m = r.Object(j, "", "music", true)) ReadMusic(r, *m, out);
+    return r.ok();
+  }
+  r.Number(j, "", "duration", out.duration, 0.01f, kMaxSeconds, true);
+  const json& layers = j["layers"];
+  if (!layers.is_array() || layers.empty() || layers.size() > 64) {
+    r.Fail("layers", "must be a list of 1 to 64 layers");
+    return false;
+  }
+  for (size_t i = 0; i < layers.size() && r.ok(); ++i) {
+    const std::string p = "layers[" + std::to_string(i) + "]";
+    if (!layers[i].is_object()) {
+      r.Fail(p, "must be an object");
+      break;
+    }
+    r.WarnUnknown(layers[i], p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo",
+                                 "envelope", "start", "duration"});
+    Layer l;
+    r.ReadVoice(layers[i], p, l.voice, true);
+    r.Number(layers[i], p, "start", l.start, 0, kMaxSeconds);
+    r.Number(layers[i], p, "duration", l.duration, 0.001f, kMaxSeconds, true);
+    out.layers.push_back(l);
+  }
+  return r.ok();
+}
+
+// --- synthesis ---------------------------------------------------------------------------
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+struct Noise {
+  uint32_t s;
+  explicit Noise(uint64_t seed) : s(uint32_t(SplitMix(seed)) | 1u) {}
+  float Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return float(s) * (2.0f / 4294967295.0f) - 1.0f;
+  }
+};
+
+// Band-limited corrections for the saw and square edges, so high notes do not alias.
+float PolyBlep(double t, double dt) {
+  if (dt <= 0) return 0;
+  if (t < dt) {
+    t /= dt;
+    return float(t + t - t * t - 1.0);
+  }
+  if (t > 1.0 - dt) {
+    t = (t - 1.0) / dt;
+    return float(t * t + t + t + 1.0);
+  }
+  return 0;
+}
+
+struct Render {
+  int start = 0;        // first sample in the buffer
+  int length = 0;       // samples to render
+  float seconds = 0;    // the sound's duration for the envelope
+  float pitch = 0;      // >0: a fixed note frequency in Hz instead of the voice's sweep
+  bool wrap = false;    // write modulo the buffer (loops)
+  bool wholeLoop = false; // spans the whole loop: whole cycles and primed filters
+  uint64_t seed = 1;
+};
+
+float FrequencyAt(const Voice& v, const Render& r, float x) { return r.pitch > 0 ? r.pitch : v.frequency.At(x); }
+
+void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
+  const int n = int(buf.size());
+  if (n == 0 || r.length <= 0) return;
+  const double fs = double(rate);
+
+  float freqScale = 1, vibRate = v.vibratoRate, tremRate = v.tremoloRate;
+  auto vibrato = [&](double vibPhase) {
+    return v.vibratoDepth > 0 ? std::pow(2.0, v.vibratoDepth / 12.0 * std::sin(kTwoPi * vibPhase)) : 1.0;
+  };
+  if (r.wholeLoop) {
+    // Whole cycles of everything periodic over the loop, or its seam would click.
+    const float secs = float(r.length) / float(rate);
+    if (vibRate > 0) vibRate = std::max(1.0f, std::round(vibRate * secs)) / secs;
+    if (tremRate > 0) tremRate = std::max(1.0f, std::round(tremRate * secs)) / secs;
+    double cycles = 0;
+    for (int i = 0; i < r.length; ++i)
+      cycles += FrequencyAt(v, r, float(i) / float(r.length)) * vibrato(double(vibRate) * i / fs) / fs;
+    if (cycles >= 0.5) freqScale = float(std::round(cycles) / cycles);
+  }
+
+  float lp1 = 0, lp2 = 0, hpLow = 0;
+  const float hpCoef = v.highpass > 0 ? 1.0f - std::exp(float(-kTwoPi) * v.highpass / float(fs)) : 0.0f;
+  const int passes = r.wholeLoop ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    double phase = 0, vibPhase = 0, tremPhase = 0;
+    Noise noise(r.seed);
+    float lpCoef = 1;
+    for (int i = 0; i < r.length; ++i) {
+      const float x = float(i) / float(r.length);
+      const float t = float(i) / float(fs);
+      if (v.lowpass.set && (i & 31) == 0)
+        lpCoef = 1.0f - std::exp(float(-kTwoPi) * std::min(v.lowpass.At(x), 0.45f * float(fs)) / float(fs));
+
+      const double f = double(FrequencyAt(v, r, x) * freqScale) * vibrato(vibPhase);
+      const double dt = f / fs;
+
+      float s = 0;
+      switch (v.wave) {
+      case Wave::Sine: s = float(std::sin(kTwoPi * phase)); break;
+      case Wave::Saw: s = float(2.0 * phase - 1.0) - PolyBlep(phase, dt); break;
+      case Wave::Square: {
+        s = phase < v.duty ? 1.0f : -1.0f;
+        s += PolyBlep(phase, dt);
+        double p2 = phase + 1.0 - v.duty;
+        s -= PolyBlep(p2 - std::floor(p2), dt);
+        break;
+      }
+      case Wave::Triangle: s = float(4.0 * std::abs(phase - 0.5) - 1.0); break;
+      case Wave::Noise: s = noise.Next(); break;
+      }
+      phase += dt;
+      phase -= std::floor(phase);
+      vibPhase += vibRate / fs;
+      vibPhase -= std::floor(vibPhase);
+
+      if (v.lowpass.set) {
+        lp1 += (s - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        s = lp2;
+      }
+      if (hpCoef > 0) {
+        hpLow += (s - hpLow) * hpCoef;
+        s -= hpLow;
+      }
+      float amp = v.gain * (r.wholeLoop && v.envelope.attack <= 0 && v.envelope.release <= 0
+                                ? v.envelope.sustain
+                                : v.envelope.At(t, r.seconds));
+      if (tremRate > 0) amp *= 1.0f - v.tremoloDepth * (0.5f - 0.5f * float(std::cos(kTwoPi * tremPhase)));
+      tremPhase += tremRate / fs;
+      tremPhase -= std::floor(tremPhase);
+
+      if (pass + 1 < passes) continue; // priming pass: filters only
+      int at = r.start + i;
+      if (r.wrap)
+        at %= n;
+      else if (at >= n)
+        break;
+      buf[size_t(at)] += s * amp;
+    }
+  }
+}
+
+std::vector<float> Synthesize(const Recipe& rc) {
+  const int rate = rc.sampleRate;
+  std::vector<float> buf(size_t(std::max(1L, std::lround(double(rc.duration) * rate))), 0.0f);
+  const int n = int(buf.size());
+
+  if (!rc.music) {
+    for (size_t i = 0; i < rc.layers.size(); ++i) {
+      const Layer& l = rc.layers[i];
+      Render r;
+      r.start = int(std::lround(double(l.start) * rate));
+      r.length = int(std::lround(double(l.duration) * rate));
+      r.seconds = l.duration;
+      r.wrap = rc.loop;
+      r.wholeLoop = rc.loop && r.start == 0 && r.length >= n;
+      if (r.wholeLoop) r.length = n;
+      r.seed = rc.seed * 1000003ull + i;
+      if (r.start >= n && !rc.loop) continue;
+      RenderVoice(l.voice, r, rate, buf);
+    }
+  } else {
+    const double stepLen = 60.0 / double(rc.tempo) / double(rc.stepsPerBeat) * rate;
+    uint64_t noteIndex = 0;
+    for (const Track& t : rc.tracks) {
+      const Voice& v = rc.instruments.at(t.instrument);
+      Voice voice = v;
+      voice.gain *= t.gain;
+      const size_t loopSteps = size_t(std::lround(double(n) / stepLen));
+      const float shift = std::pow(2.0f, float(t.transpose) / 12.0f);
+      for (size_t s = 0; s < loopSteps; ++s) {
+        const Step& st = t.steps[s % t.steps.size()];
+        if (st.kind != Step::Note && st.kind != Step::Hit) continue;
+        size_t held = 1;
+        while (held < loopSteps && t.steps[(s + held) % t.steps.size()].kind == Step::Hold) ++held;
+        const float gate = float(double(held) * stepLen / rate);
+        Render r;
+        r.start = int(std::lround(double(s) * stepLen));
+        r.seconds = gate + v.envelope.release;
+        r.length = int(std::lround(double(r.seconds) * rate));
+        r.pitch = st.kind == Step::Note ? st.frequency * shift : 0.0f;
+        r.wrap = true;
+        r.seed = rc.seed * 1000003ull + noteIndex++;
+        RenderVoice(voice, r, rate, buf);
+      }
+    }
+  }
+
+  float peak = 0;
+  for (float s : buf) peak = std::max(peak, std::abs(s));
+  if (peak > 0) {
+    const float k = rc.peak / peak;
+    for (float& s : buf) s *= k;
+  }
+  return buf;
+}
+
+} // namespace
+
+// --- library -----------------------------------------------------------------------------
+
+std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, int sampleRate) {
+  auto c = std::make_shared<AudioClip>();
+  c->name = name;
+  c->sampleRate = sampleRate > 0 ? sampleRate : 44100;
+  c->samples.assign(size_t(std::max(1.0f, seconds * float(c->sampleRate))), 0.0f);
+  return c;
+}
+
+std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string& name, const std::string& source,
+                                          Log& log) {
+  Reader r{source, log, {}};
+  Recipe rc;
+  if (!ReadRecipe(r, recipe, rc)) {
+    log.Error(r.error + "; \"" + name + "\" plays silence");
+    return SilentClip(name);
+  }
+  auto c = std::make_shared<AudioClip>();
+  c->name = name;
+  c->sampleRate = rc.sampleRate;
+  c->samples = Synthesize(rc);
+  return c;
+}
+
+std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log) {
+  namespace fs = std::filesystem;
+  const std::string name = fs::path(path).stem().string();
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    log.Error(path + ": cannot be read (" + ec.message() + "); \"" + name + "\" plays silence");
+    return SilentClip(name);
+  }
+  if (size > (1u << 20)) {
+    log.Error(path + ": larger than 1 MiB, not a recipe; \"" + name + "\" plays silence");
+    return SilentClip(name);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    log.Error(path + ": cannot be read; \"" + name + "\" plays silence");
+    return SilentClip(name);
+  }
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    log.Error(path + ": is not valid JSON; \"" + name + "\" plays silence");
+    return SilentClip(name);
+  }
+  return SynthesizeClip(j, name, path, log);
+}
+
+ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log) {
+  namespace fs = std::filesystem;
+  ClipLibrary lib;
+  const fs::path dir = fs::path(dataDir) / "sounds";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    log.Error(dir.string() + ": no sound recipes folder; the game runs without sounds");
+    return lib;
+  }
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end()); // same order, same log, every run
+  for (const auto& f : files) {
+    auto clip = LoadClip(f.string(), log);
+    lib[clip->name] = std::move(clip);
+  }
+  log.Info("Sounds: " + std::to_string(lib.size()) + " clips synthesised from " + dir.string());
+  return lib;
+}
+
+std::shared_ptr<AudioClip> FindClip(const ClipLibrary& library, const std::string& name, Log& log) {
+  auto it = library.find(name);
+  if (it != library.end() && it->second) return it->second;
+  log.Error("Sound \"" + name + "\" is not in the clip library; it plays silence");
+  return SilentClip(name);
+}
+
+} // namespace cs

@@ -1,0 +1,271 @@
+// Centripetal Catmull-Rom (alpha 0.5): unlike the uniform kind it never loops or overshoots
+// on uneven point spacing, which a hand-placed driving line always has.
+//
+//   curve       control points, knots, segment evaluation
+//   polyline    the dense arc-length samples and their coarse subsample
+//   queries     Evaluate / Tangent by arc length, Project (coarse pass, then refine)
+#include "services/Spline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace cs {
+
+namespace {
+
+constexpr int kCoarseStride = 8;     // fine samples per coarse sample
+constexpr int kCandidates = 4;       // coarse segments refined per query
+constexpr float kMinKnotStep = 1e-4f; // repeated points would divide by zero
+
+float KnotStep(Vec3 a, Vec3 b) { return std::max(kMinKnotStep, std::sqrt(glm::length(b - a))); }
+
+// Closest point of segment ab to p, as the fraction along ab.
+float ClosestFraction(Vec3 a, Vec3 b, Vec3 p) {
+  Vec3 ab = b - a;
+  float len2 = glm::dot(ab, ab);
+  if (len2 <= 0) return 0;
+  return Clamp01(glm::dot(p - a, ab) / len2);
+}
+
+float DistSqToSegment(Vec3 a, Vec3 b, Vec3 p) {
+  Vec3 q = a + (b - a) * ClosestFraction(a, b, p);
+  Vec3 d = p - q;
+  return glm::dot(d, d);
+}
+
+} // namespace
+
+// --- curve -------------------------------------------------------------------------------
+
+void Spline::SetPoints(std::vector<Vec3> controlPoints, bool closedLoop) {
+  points = std::move(controlPoints);
+  closed = closedLoop;
+  Rebuild();
+}
+
+int Spline::segmentCount() const {
+  int n = int(points.size());
+  if (n < 2) return 0;
+  return closed ? n : n - 1;
+}
+
+// Neighbours past the ends of an open line are mirrored, so the end segments stay straight-ish.
+Vec3 Spline::Control(int i) const {
+  const int n = int(points.size());
+  if (closed) return points[size_t(((i % n) + n) % n)];
+  if (i < 0) return points[0] * 2.0f - points[1];
+  if (i >= n) return points[size_t(n - 1)] * 2.0f - points[size_t(n - 2)];
+  return points[size_t(i)];
+}
+
+Vec3 Spline::EvaluateSegment(int segment, float t) const {
+  const int segs = segmentCount();
+  if (segs == 0) return points.empty() ? vec3::zero : points[0];
+  segment = std::clamp(segment, 0, segs - 1);
+  t = Clamp01(t);
+  const Vec3 p0 = Control(segment - 1), p1 = Control(segment), p2 = Control(segment + 1), p3 = Control(segment + 2);
+  const float t0 = 0;
+  const float t1 = t0 + KnotStep(p0, p1);
+  const float t2 = t1 + KnotStep(p1, p2);
+  const float t3 = t2 + KnotStep(p2, p3);
+  const float u = t1 + (t2 - t1) * t;
+  // Barry-Goldman pyramid.
+  const Vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
+  const Vec3 a2 = p1 * ((t2 - u) / (t2 - t1)) + p2 * ((u - t1) / (t2 - t1));
+  const Vec3 a3 = p2 * ((t3 - u) / (t3 - t2)) + p3 * ((u - t2) / (t3 - t2));
+  const Vec3 b1 = a1 * ((t2 - u) / (t2 - t0)) + a2 * ((u - t0) / (t2 - t0));
+  const Vec3 b2 = a2 * ((t3 - u) / (t3 - t1)) + a3 * ((u - t1) / (t3 - t1));
+  return b1 * ((t2 - u) / (t2 - t1)) + b2 * ((u - t1) / (t2 - t1));
+}
+
+// --- polyline ----------------------------------------------------------------------------
+
+bool Spline::Stale() const {
+  return !built_ || builtClosed_ != closed || builtSamples_ != samplesPerSegment || builtPoints_ != points;
+}
+
+void Spline::Rebuild() const {
+  built_ = true;
+  builtPoints_ = points;
+  builtClosed_ = closed;
+  builtSamples_ = samplesPerSegment;
+  fine_.clear();
+  coarse_.clear();
+  length_ = 0;
+  const int segs = segmentCount();
+  if (points.empty()) return;
+  if (segs == 0) {
+    fine_.push_back({points[0], 0, 0, 0});
+    coarse_.push_back(0);
+    return;
+  }
+  const int per = std::clamp(samplesPerSegment, 4, 512);
+  fine_.reserve(size_t(segs * per + 1));
+  float dist = 0;
+  for (int s = 0; s < segs; ++s) {
+    for (int k = 0; k < per; ++k) {
+      float t = float(k) / float(per);
+      Vec3 q = EvaluateSegment(s, t);
+      if (!fine_.empty()) dist += glm::length(q - fine_.back().position);
+      fine_.push_back({q, dist, s, t});
+    }
+  }
+  // The end sample: a closed line returns exactly onto its first point.
+  Vec3 last = closed ? points[0] : points.back();
+  dist += glm::length(last - fine_.back().position);
+  fine_.push_back({last, dist, segs - 1, 1.0f});
+  length_ = dist;
+
+  const int m = int(fine_.size());
+  for (int i = 0; i < m - 1; i += kCoarseStride) coarse_.push_back(i);
+  coarse_.push_back(m - 1);
+}
+
+const std::vector<Spline::Sample>& Spline::polyline() const {
+  if (Stale()) Rebuild();
+  return fine_;
+}
+
+float Spline::Length() const {
+  if (Stale()) Rebuild();
+  return length_;
+}
+
+// --- queries -----------------------------------------------------------------------------
+
+namespace {
+
+// The fine sample pair around an arc length, and the curve parameter between them.
+struct ArcSpot {
+  int segment;
+  float t;
+};
+
+ArcSpot Locate(const std::vector<Spline::Sample>& fine, float d) {
+  auto it = std::upper_bound(fine.begin(), fine.end(), d, [](float v, const Spline::Sample& s) { return v < s.distance; });
+  size_t hi = size_t(std::clamp<std::ptrdiff_t>(it - fine.begin(), 1, std::ptrdiff_t(fine.size()) - 1));
+  const Spline::Sample& a = fine[hi - 1];
+  const Spline::Sample& b = fine[hi];
+  float span = b.distance - a.distance;
+  float f = span > 0 ? Clamp01((d - a.distance) / span) : 0.0f;
+  float tb = b.segment == a.segment ? b.t : 1.0f;
+  return {a.segment, a.t + (tb - a.t) * f};
+}
+
+} // namespace
+
+Vec3 Spline::Evaluate(float percent) const {
+  if (Stale()) Rebuild();
+  if (fine_.empty()) return vec3::zero;
+  if (fine_.size() == 1) return fine_[0].position;
+  if (!std::isfinite(percent)) percent = 0;
+  if (closed)
+    percent -= std::floor(percent);
+  else
+    percent = Clamp01(percent);
+  ArcSpot s = Locate(fine_, percent * length_);
+  return EvaluateSegment(s.segment, s.t);
+}
+
+Vec3 Spline::Tangent(float percent) const {
+  if (Stale()) Rebuild();
+  if (fine_.size() < 2) return vec3::forward;
+  if (!std::isfinite(percent)) percent = 0;
+  if (closed)
+    percent -= std::floor(percent);
+  else
+    percent = Clamp01(percent);
+  ArcSpot s = Locate(fine_, percent * length_);
+  const float h = 1e-3f;
+  Vec3 d = EvaluateSegment(s.segment, std::min(1.0f, s.t + h)) - EvaluateSegment(s.segment, std::max(0.0f, s.t - h));
+  float len = glm::length(d);
+  return len > 0 ? d / len : vec3::forward;
+}
+
+// Best point over the fine segments [first, last); indices wrap on a closed line.
+SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) const {
+  const int segCount = int(fine_.size()) - 1; // fine segments
+  SplineSample best;
+  for (int j = first; j < last; ++j) {
+    int i = j;
+    if (closed)
+      i = ((j % segCount) + segCount) % segCount;
+    else if (j < 0 || j >= segCount)
+      continue;
+    const Sample& a = fine_[size_t(i)];
+    const Sample& b = fine_[size_t(i + 1)];
+    float f = ClosestFraction(a.position, b.position, p);
+    Vec3 q = a.position + (b.position - a.position) * f;
+    Vec3 diff = p - q;
+    float d2 = glm::dot(diff, diff);
+    if (d2 < bestDistSq) {
+      bestDistSq = d2;
+      best.point = q;
+      Vec3 dir = b.position - a.position;
+      float len = glm::length(dir);
+      best.tangent = len > 0 ? dir / len : vec3::forward;
+      best.distance = a.distance + (b.distance - a.distance) * f;
+      best.segment = a.segment;
+    }
+  }
+  return best;
+}
+
+SplineSample Spline::Project(Vec3 p) const {
+  if (Stale()) Rebuild();
+  SplineSample out;
+  if (fine_.empty()) return out;
+  if (fine_.size() == 1) {
+    out.point = fine_[0].position;
+    out.segment = 0;
+    return out;
+  }
+
+  // Coarse pass: keep the few nearest coarse segments (a hairpin can put two far parts of
+  // the line close together, so one candidate is not enough).
+  std::array<int, kCandidates> cand;
+  std::array<float, kCandidates> candD;
+  cand.fill(-1);
+  candD.fill(std::numeric_limits<float>::infinity());
+  const int coarseSegs = int(coarse_.size()) - 1;
+  for (int c = 0; c < coarseSegs; ++c) {
+    float d2 = DistSqToSegment(fine_[size_t(coarse_[size_t(c)])].position, fine_[size_t(coarse_[size_t(c + 1)])].position, p);
+    if (!(d2 < candD[kCandidates - 1])) continue;
+    int k = kCandidates - 1;
+    while (k > 0 && d2 < candD[size_t(k - 1)]) {
+      candD[size_t(k)] = candD[size_t(k - 1)];
+      cand[size_t(k)] = cand[size_t(k - 1)];
+      --k;
+    }
+    candD[size_t(k)] = d2;
+    cand[size_t(k)] = c;
+  }
+  if (cand[0] < 0) cand[0] = 0; // a non-finite query: fall back to the start
+
+  // Refine: the fine segments under each candidate plus one coarse step either side, so a
+  // nearest point just past a coarse vertex is still found.
+  float bestD = std::numeric_limits<float>::infinity();
+  bool found = false;
+  for (int c : cand) {
+    if (c < 0) continue;
+    float d = bestD;
+    SplineSample s = Refine(p, coarse_[size_t(c)] - kCoarseStride, coarse_[size_t(c + 1)] + kCoarseStride, d);
+    if (d < bestD) {
+      bestD = d;
+      out = s;
+      found = true;
+    }
+  }
+  if (!found) {
+    out.point = fine_[0].position;
+    out.segment = 0;
+    out.distance = 0;
+  }
+  if (closed && out.distance >= length_) out.distance = 0; // the seam reads as the start
+  out.percent = length_ > 0 ? Clamp01(out.distance / length_) : 0.0f;
+  return out;
+}
+
+} // namespace cs
