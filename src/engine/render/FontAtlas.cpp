@@ -74,7 +74,9 @@ void FontAtlas::Load(const FontStackPaths& paths) {
           ok = offset >= 0 && stbtt_InitFont(&face->info, face->data.data(), offset) != 0;
         }
         if (!ok) {
-          if (log_) log_->Warning("Font file '" + path + "' could not be loaded; text uses the other fonts");
+          if (log_ && std::find(failed_.begin(), failed_.end(), path) == failed_.end())
+            log_->Warning("Font file '" + path + "' could not be loaded; text uses the other fonts");
+          failed_.push_back(path);
           continue;
         }
         stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);

@@ -103,6 +103,7 @@ private:
   Log* log_ = nullptr;
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<int> regular_, bold_; // face indices
+  std::vector<std::string> failed_; // reported once each
   mutable std::unordered_map<uint64_t, Found> charCache_;
   std::unordered_map<GlyphKey, AtlasGlyph, GlyphKeyHash> glyphs_;
   std::vector<unsigned char> pixels_ = std::vector<unsigned char>(size_t(kSize) * kSize, 0);

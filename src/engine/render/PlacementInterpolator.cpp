@@ -33,7 +33,11 @@ Placement PlacementInterpolator::Sample(const void* key, const LifeToken& life, 
     e.cur = now;
     e.step = step_;
   } else {
-    e.cur = now; // moved outside a step (in Update): follow it
+    // Moved outside a step (in Update, a camera shake): carry the whole blend along, so
+    // the move shows at once instead of being eased in.
+    e.prev.position += now.position - e.cur.position;
+    e.prev.rotation = glm::normalize(now.rotation * glm::inverse(e.cur.rotation) * e.prev.rotation);
+    e.cur = now;
   }
   e.frame = frame_;
   if (glm::length(e.cur.position - e.prev.position) > teleportDistance) e.prev = e.cur;
