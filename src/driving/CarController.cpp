@@ -324,8 +324,10 @@ void CarController::ShiftBy(int step) {
   rpm /= kShiftRpmDivisor;
   if (e.random.Range(0, 4) == 0) {
     if (backfireSource && !backfires.empty()) {
-      backfireSource->clip = backfires[size_t(e.random.Range(0, int(backfires.size())))];
-      backfireSource->Play();
+      if (auto clip = backfires[size_t(e.random.Range(0, int(backfires.size())))]) {
+        backfireSource->clip = clip;
+        backfireSource->Play();
+      }
     }
     for (ParticleEmitter* f : flameParticles)
       if (f) f->Play();
@@ -408,7 +410,8 @@ void CarController::OnCollisionEnter(const Collision& c) {
     return; // light knocks and exactly 25 do nothing
   }
   Engine& e = engine();
-  if (impactSource && !impacts.empty()) impactSource->PlayOneShot(impacts[size_t(e.random.Range(0, int(impacts.size())))]);
+  if (impactSource && !impacts.empty())
+    if (auto clip = impacts[size_t(e.random.Range(0, int(impacts.size())))]) impactSource->PlayOneShot(clip);
   if (cameraShake) cameraShake->ShakeCamera(time, 0.4f);
   collisionTimer = kCollisionCooldown;
   Pulse(pulse);

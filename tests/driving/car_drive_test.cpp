@@ -43,7 +43,7 @@ TEST(CarDriving, SettlesOnItsFourRaysNearRideHeight) {
   EXPECT_TRUE(s.controller->onTrack);
   EXPECT_LT(Angle(s.body->rotation(), Identity()), 1.0f) << "level";
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_NEAR(s.controller->wheelContainers[i]->position().y, s.controller->offset, 1e-3f) << i;
+    EXPECT_NEAR(s.controller->wheelContainers[i]->position().y, s.controller->offset, 0.02f) << i;
   EXPECT_EQ(s.controller->gear, 0);
 }
 

@@ -432,10 +432,13 @@ TEST(CarSurface, WheelContainersSitOnTheHitPoint) {
   CarController& c = *s.controller;
   for (size_t i = 0; i < 4; ++i) {
     Vec3 origin = c.wheelPositions[i]->position();
+    RaycastHit hit;
+    ASSERT_TRUE(s.engine.physics().Raycast(origin, -vec3::up, c.rideHeight, c.myLayerMask, hit));
     Vec3 p = c.wheelContainers[i]->position();
-    EXPECT_NEAR(p.x, origin.x, 1e-4f);
-    EXPECT_NEAR(p.z, origin.z, 1e-4f);
-    EXPECT_NEAR(p.y, 0 + c.offset, 1e-3f) << "slab top at 0, raised by the wheel radius";
+    EXPECT_NEAR(p.x, hit.point.x, 1e-4f);
+    EXPECT_NEAR(p.z, hit.point.z, 1e-4f);
+    EXPECT_NEAR(p.y, hit.point.y + c.offset, 1e-4f) << "the hit point raised by the wheel radius";
+    EXPECT_NEAR(p.y, c.offset, 0.02f) << "the slab top is at 0";
   }
 }
 
@@ -731,17 +734,55 @@ TEST(CarWheelVisuals, RearWheelsLockForTheFirstSecondOfAPress) {
   EXPECT_NE(car.wheelVisuals[2]->localRotation, rear) << "turns again after the first second";
 }
 
-TEST(CarWheelVisuals, CounterSteerLookInADriftIsLimited) {
-  DrivingScene s(Floating());
-  CarController& car = *s.controller;
-  s.SteerTo(40); // a = 40: 160, limited to 70, negated in a drift
-  car.onTrack = true;
-  car.handbrakeTimer = 5;
-  for (int i = 0; i < 30; ++i) {
-    s.body->SetVelocity({car.threshold + 1, 0, 0});
-    s.Step(0.02f);
+TEST(CarWheelVisuals, SteeringLookIsFourTimesTheHeadingErrorLimitedTo70) {
+  struct Case {
+    float heading; // commanded; the car faces 0 and, before the start, does not turn
+    bool drift;    // counter-steer look
+    float want;
+  };
+  const Case cases[] = {{10, false, 40}, {-12, false, -48}, {10, true, -40},
+                        {30, false, 70}, {-30, false, -70}, {40, true, -70}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "heading " << c.heading << (c.drift ? " drifting" : ""));
+    DrivingScene s(Floating());
+    CarController& car = *s.controller;
+    s.SteerTo(c.heading);
+    car.onTrack = true;
+    car.handbrakeTimer = 5;
+    for (int i = 0; i < 30; ++i) {
+      if (c.drift) s.body->SetVelocity({car.threshold + 1, 0, 0});
+      s.Step(0.02f);
+    }
+    ASSERT_EQ(car.drift, c.drift);
+    for (size_t w = 0; w < 2; ++w) {
+      float yaw = EulerAngles(car.wheelContainers[w]->localRotation).y;
+      if (yaw > 180) yaw -= 360;
+      EXPECT_NEAR(yaw, c.want, 0.05f) << "front wheel " << w;
+    }
   }
-  ASSERT_TRUE(car.drift);
-  float yaw = EulerAngles(car.wheelContainers[1]->localRotation).y;
-  EXPECT_NEAR(yaw, 360 - 70, 0.05f);
+}
+
+TEST(CarDirt, ThrownUpOnlyOffTheTrackWhileMoving) {
+  struct Case {
+    const char* name;
+    bool onTrack;
+    float speed;
+    bool dirt;
+  };
+  const Case cases[] = {
+      {"off the track, moving", false, 5, true},
+      {"on the track, moving", true, 5, false},
+      {"off the track, standing", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrivingScene s(Floating(true));
+    CarController& car = *s.controller;
+    car.dirtParticles[0]->Play(); // must be stopped where no dirt flies
+    car.onTrack = c.onTrack;
+    s.body->SetVelocity({0, 0, c.speed});
+    s.Step(0.02f);
+    EXPECT_EQ(car.dirtParticles[0]->isEmitting(), c.dirt);
+    EXPECT_EQ(car.dirtParticles[1]->isEmitting(), c.dirt);
+  }
 }
