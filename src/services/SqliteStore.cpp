@@ -99,7 +99,8 @@ Checked OpenChecked(const std::string& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](Verdict v, std::string why) {
-    sqlite3_close(db);
+    // close_v2: a check statement still alive here releases the connection when it goes.
+    sqlite3_close_v2(db);
     out.verdict = v;
     out.reason = std::move(why);
     return out;
@@ -229,7 +230,7 @@ bool BuildFile(const std::string& tmp, const std::string* source, std::string& p
   if (ok) ok = Exec(db, "PRAGMA journal_mode=WAL", problem);
   if (ok && !source) ok = Exec(db, kSchema, problem);
   // Closing the last connection checkpoints the log into the file and removes it.
-  if (sqlite3_close(db) != SQLITE_OK && ok) {
+  if (sqlite3_close_v2(db) != SQLITE_OK && ok) {
     ok = false;
     problem = "cannot close the new file";
   }
@@ -314,7 +315,7 @@ void SqliteStore::Open() {
   bool keepBackup = false;
   if (Exists(bak)) {
     Checked backup = OpenChecked(bak);
-    sqlite3_close(backup.db);
+    sqlite3_close_v2(backup.db);
     if (backup.verdict == Verdict::Sound) {
       restored = BuildFile(tmp, &bak, problem) && Install(tmp, path_, problem);
       if (!restored) return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot restore the backup: " + problem);
@@ -353,7 +354,7 @@ void SqliteStore::Open() {
 bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
   auto fail = [&](std::string why) {
     problem = std::move(why);
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return false;
   };
   {
@@ -395,7 +396,7 @@ void SqliteStore::CloseDb() {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
-  if (db_) sqlite3_close(db_);
+  if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 
@@ -423,7 +424,7 @@ void SqliteStore::RefreshBackup() {
   } else {
     problem = ErrorText(dest, rc);
   }
-  if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) {
+  if (sqlite3_close_v2(dest) != SQLITE_OK && rc == SQLITE_OK) {
     rc = SQLITE_ERROR;
     problem = "cannot close the copy";
   }
