@@ -42,15 +42,32 @@ void BotDriver::Start() {
     engine().log.Warning("[bot] BotDriver: the scene lacks a car, the driving line, the wheel or the brake");
 }
 
+float BotDriver::Wrap(float d) const {
+  float len = line ? line->Length() : 0;
+  if (len <= 0) return 0;
+  float w = std::fmod(d, len);
+  return w < 0 ? w + len : w;
+}
+
+float BotDriver::TightestRadius(float from, float to) const {
+  const Spline* s = line.get();
+  float len = s ? s->Length() : 0;
+  if (len <= 0 || to <= from) return 1e6f;
+  const float step = 4, span = 8;
+  float tightest = 1e6f;
+  for (float d = from; d <= to + 1e-3f; d += step) {
+    float a = YawOf(s->Tangent(Wrap(d) / len)), b = YawOf(s->Tangent(Wrap(d + span) / len));
+    float turn = std::abs(DeltaAngle(a, b)) * kDeg2Rad;
+    if (turn > 1e-4f) tightest = std::min(tightest, span / turn);
+  }
+  return tightest;
+}
+
 float BotDriver::LineTurnAhead(float from, float to) const {
   const Spline* s = line.get();
   float len = s ? s->Length() : 0;
   if (len <= 0 || to <= from) return 0;
-  auto at = [&](float d) {
-    float w = std::fmod(d, len);
-    if (w < 0) w += len;
-    return YawOf(s->Tangent(w / len));
-  };
+  auto at = [&](float d) { return YawOf(s->Tangent(Wrap(d) / len)); };
   // The heading change accumulated from `from`, at its largest: a chicane's two halves
   // cancel, a long bend adds up.
   const float step = 4;
@@ -142,15 +159,20 @@ void BotDriver::Update() {
     SetBrake(false);
     return;
   }
-  float turnAhead = LineTurnAhead(d0 + 4, d0 + 4 + brakeLookTime * speed + 10);
-  float severity = std::clamp((turnAhead - tapAngle) / std::max(slowAngle - tapAngle, 1.0f), 0.0f, 1.0f);
-  float allowed = car->maxSpeed * (1.0f - (1.0f - slowSpeedShare) * severity);
-  if (!holding_ && speed > allowed + holdMargin && turnAhead > tapAngle) {
+  // Too fast for the tightest bend ahead: hold the brake (the foot brake acts after 0.6 s),
+  // reckoning that the drive can bend the velocity at accel * sin(slip) / speed.
+  float radius = TightestRadius(d0 + brakeFrom * speed, d0 + brakeTo * speed + 10);
+  float allowed = std::sqrt(radius * car->acceleration * std::sin(cornerSlip * kDeg2Rad));
+  if (holding_) holdFor_ += dt;
+  if (!holding_ && speed > allowed + holdMargin) {
     holding_ = true;
+    holdFor_ = 0;
     ++holds;
-  } else if (holding_ && speed < allowed) {
+  } else if (holding_ && holdFor_ >= minHold && speed <= allowed) {
     holding_ = false;
   }
+  // A tap just before a bend starts an assisted drift.
+  float turnAhead = LineTurnAhead(d0 + 4, d0 + 4 + tapLookTime * speed + 10);
   tapCooldown_ -= dt;
   if (tapLeft_ > 0) tapLeft_ -= dt;
   if (!holding_ && tapLeft_ <= 0 && tapCooldown_ <= 0 && !car->drift && turnAhead > tapAngle && speed > 12) {

@@ -38,10 +38,12 @@ public:
   // Brake.
   float tapAngle = 40;                // degrees of line turn ahead that call for a tap
   float tapSeconds = 0.14f;           // length of a tap (varied by up to 40%)
-  float brakeLookTime = 1.3f;         // seconds of travel over which bends are judged
-  float slowAngle = 150;              // degrees of turn ahead at which the speed is most limited
-  float slowSpeedShare = 0.5f;        // share of maxSpeed allowed into the tightest bend
-  float holdMargin = 2.5f;            // units/s over the allowed speed before holding the brake
+  float tapLookTime = 1.3f;           // seconds of travel over which a coming bend is judged
+  float cornerSlip = 50;              // degrees of slip the allowed bend speed is reckoned with
+  float brakeFrom = 0.3f;             // seconds of travel ahead where braking for a bend begins to count
+  float brakeTo = 1.2f;               // ... and where it ends
+  float holdMargin = 1.5f;            // units/s over the allowed speed before holding the brake
+  float minHold = 0.75f;              // seconds a hold lasts at least (the foot brake needs 0.6)
 
   int wheelPointer = 100;
   int brakePointer = 101;
@@ -60,10 +62,13 @@ private:
   void PushWheel(float headingDeg);
   void SetBrake(bool down);
   float LineTurnAhead(float fromDist, float toDist) const; // largest heading change, degrees
+  float TightestRadius(float fromDist, float toDist) const; // world units
+  float Wrap(float distance) const;
 
   bool wheelDown_ = false;
   bool brakeDown_ = false;
   bool holding_ = false;
+  float holdFor_ = 0;      // seconds the current hold has lasted
   float tapLeft_ = 0;      // seconds of the current tap left
   float tapCooldown_ = 0;  // seconds before another tap may start
   float wobble_ = 0;       // look-ahead variation, world units

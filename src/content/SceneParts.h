@@ -36,10 +36,10 @@ struct ChaseCamera {
   CameraShake* shake = nullptr;
 };
 struct ChaseCameraSettings {
-  float height = 17;    // world units, the rig's altitude
-  float speed = 4;      // per second, follow rate
+  float height = 18;    // world units, the rig's altitude
+  float speed = 5;      // per second, follow rate
   float offset = 15;    // world units behind (on -z of) the target
-  float pitch = 46;     // degrees the view looks down
+  float pitch = 48;     // degrees the view looks down
   float fieldOfView = 52;
 };
 ChaseCamera BuildChaseCamera(Engine& engine, const ChaseCameraSettings& settings = {});

@@ -1,0 +1,244 @@
+// Car data files: every shipped car loads, and a broken file is refused with one message
+// naming the file and the field.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "content/CarData.h"
+#include "content/FieldReader.h"
+
+namespace cs {
+namespace {
+
+using nlohmann::json;
+
+std::string CarPath(int i) { return std::string(CS_DATA_DIR) + "/cars/car_" + std::to_string(i) + ".json"; }
+
+json ReadCar0() {
+  std::string text;
+  EXPECT_TRUE(content::ReadTextFile(CarPath(0), text));
+  return json::parse(text);
+}
+
+TEST(CarData, EveryShippedCarLoadsWithSaneValues) {
+  Log log;
+  std::vector<CarData> cars = LoadCarList(CS_DATA_DIR, log);
+  ASSERT_GE(cars.size(), 3u) << "three cars ship with the game";
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const CarData& c = cars[i];
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(c.index, int(i));
+    EXPECT_FALSE(c.name.empty());
+    EXPECT_EQ(c.tuning.layerMask(), LayerBit(12) | LayerBit(13)) << "the rays see the track and the ground only";
+    EXPECT_GT(c.tuning.maxSpeed, 25.0f) << "top gear needs more than 25 units/s";
+    EXPECT_GE(c.body.colliders.size(), 1u);
+    EXPECT_EQ(c.look.paintText.size(), 6u);
+    // Front wheels ahead of the rear ones, left ones on the left.
+    EXPECT_GT(c.wheels.positions[0].z, c.wheels.positions[2].z);
+    EXPECT_LT(c.wheels.positions[0].x, 0);
+    EXPECT_GT(c.wheels.positions[1].x, 0);
+    EXPECT_LT(c.wheels.positions[2].x, 0);
+    EXPECT_GT(c.wheels.positions[3].x, 0);
+  }
+  // The cars differ in look and tuning, not just in name.
+  EXPECT_NE(cars[0].look.paintText, cars[1].look.paintText);
+  EXPECT_NE(cars[1].look.paintText, cars[2].look.paintText);
+  EXPECT_NE(cars[0].look.shape.style, cars[1].look.shape.style);
+  EXPECT_NE(cars[0].tuning.maxSpeed, cars[2].tuning.maxSpeed);
+}
+
+TEST(CarData, ReadsTheAuthoredValues) {
+  json j = ReadCar0();
+  CarData c;
+  std::string err;
+  ASSERT_TRUE(ParseCarData(j.dump(), "car_0.json", c, err)) << err;
+  EXPECT_FLOAT_EQ(c.tuning.maxSpeed, j["tuning"]["maxSpeed"].get<float>());
+  EXPECT_FLOAT_EQ(c.tuning.springForce, j["tuning"]["springForce"].get<float>());
+  EXPECT_FLOAT_EQ(c.body.mass, j["body"]["mass"].get<float>());
+  EXPECT_FLOAT_EQ(c.wheels.positions[3].z, j["wheels"]["positions"][3][2].get<float>());
+  EXPECT_EQ(c.sounds.impacts, j["sounds"]["impacts"].get<std::vector<std::string>>());
+  Color expect;
+  ASSERT_TRUE(ParseColorText(j["look"]["paint"].get<std::string>(), expect));
+  EXPECT_EQ(c.look.paint, expect);
+}
+
+TEST(CarData, TurnSpeedMayBeLeftOut) {
+  json j = ReadCar0();
+  j["tuning"].erase("turnSpeed");
+  CarData c;
+  std::string err;
+  ASSERT_TRUE(ParseCarData(j.dump(), "car_0.json", c, err)) << err;
+  EXPECT_FLOAT_EQ(c.tuning.turnSpeed, 5.0f);
+}
+
+struct BrokenCase {
+  const char* what;
+  std::function<void(json&)> edit;
+  const char* message; // after "data/cars/car_9.json: "
+};
+
+class BrokenCar : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenCar, IsRefusedNamingFileAndField) {
+  json j = ReadCar0();
+  GetParam().edit(j);
+  CarData c;
+  std::string err;
+  EXPECT_FALSE(ParseCarData(j.dump(), "data/cars/car_9.json", c, err));
+  EXPECT_EQ(err, std::string("data/cars/car_9.json: ") + GetParam().message);
+}
+
+const BrokenCase kBroken[] = {
+    {"missing tuning value", [](json& j) { j["tuning"].erase("maxSpeed"); }, "field \"tuning.maxSpeed\" is missing"},
+    {"tuning value as text", [](json& j) { j["tuning"]["maxSpeed"] = "fast"; }, "field \"tuning.maxSpeed\" must be a number"},
+    {"missing section", [](json& j) { j.erase("wheels"); }, "field \"wheels\" is missing"},
+    {"section not an object", [](json& j) { j["body"] = 3; }, "field \"body\" must be an object"},
+    {"zero mass", [](json& j) { j["body"]["mass"] = 0; }, "field \"body.mass\" must be above 0"},
+    {"negative ride height", [](json& j) { j["tuning"]["rideHeight"] = -1; }, "field \"tuning.rideHeight\" must be above 0"},
+    {"layer out of range", [](json& j) { j["tuning"]["myLayerMask"] = {12, 40}; },
+     "field \"tuning.myLayerMask[1]\" must be a layer number from 0 to 31"},
+    {"negative layer", [](json& j) { j["tuning"]["myLayerMask"] = {-1}; },
+     "field \"tuning.myLayerMask[0]\" must be a layer number from 0 to 31"},
+    {"layer as text", [](json& j) { j["tuning"]["myLayerMask"] = {"12"}; },
+     "field \"tuning.myLayerMask[0]\" must be a layer number from 0 to 31"},
+    {"fractional layer", [](json& j) { j["tuning"]["myLayerMask"] = {12.5}; },
+     "field \"tuning.myLayerMask[0]\" must be a layer number from 0 to 31"},
+    {"no layers", [](json& j) { j["tuning"]["myLayerMask"] = json::array(); },
+     "field \"tuning.myLayerMask\" must hold at least 1 entries"},
+    {"layers not a list", [](json& j) { j["tuning"]["myLayerMask"] = 12; }, "field \"tuning.myLayerMask\" must be a list"},
+    {"colour with a bad digit", [](json& j) { j["look"]["paint"] = "D8322G"; },
+     "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"colour too short", [](json& j) { j["look"]["paint"] = "D8322"; },
+     "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"colour with a prefix", [](json& j) { j["look"]["paint"] = "#D8322B"; },
+     "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"colour in lower case", [](json& j) { j["look"]["paint"] = "d8322b"; },
+     "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"colour as a number", [](json& j) { j["look"]["paint"] = 0xD8322B; }, "field \"look.paint\" must be a text"},
+    {"three wheels", [](json& j) { j["wheels"]["positions"].erase(3); }, "field \"wheels.positions\" must hold at least 4 entries"},
+    {"five wheels", [](json& j) { j["wheels"]["positions"].push_back({0, 0, 0}); },
+     "field \"wheels.positions\" must hold exactly 4 entries (FL, FR, RL, RR)"},
+    {"wheel position of two numbers", [](json& j) { j["wheels"]["positions"][2] = {1, 2}; },
+     "field \"wheels.positions[2]\" must be a list of 3 numbers"},
+    {"wheel coordinate as text", [](json& j) { j["wheels"]["positions"][1][0] = "x"; },
+     "field \"wheels.positions[1][0]\" must be a number"},
+    {"collider of zero size", [](json& j) { j["body"]["colliders"][0]["size"] = {1, 0, 1}; },
+     "field \"body.colliders[0].size\" must be above 0 on every axis"},
+    {"no colliders", [](json& j) { j["body"]["colliders"] = json::array(); },
+     "field \"body.colliders\" must hold at least 1 entries"},
+    {"gravity flag as number", [](json& j) { j["body"]["useGravity"] = 1; }, "field \"body.useGravity\" must be true or false"},
+    {"unknown body style", [](json& j) { j["look"]["style"] = "truck"; },
+     "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\""},
+    {"emitter colour out of range", [](json& j) { j["effects"]["smoke"]["startColor"] = {1, 1, 1, 2}; },
+     "field \"effects.smoke.startColor[3]\" must be from 0 to 1"},
+    {"emitter count fractional", [](json& j) { j["effects"]["flame"]["burst"] = 2.5; },
+     "field \"effects.flame.burst\" must be a whole number"},
+    {"missing trail", [](json& j) { j["effects"].erase("trail"); }, "field \"effects.trail\" is missing"},
+    {"empty clip name", [](json& j) { j["sounds"]["impacts"][1] = ""; }, "field \"sounds.impacts[1]\" must be a clip name"},
+    {"no backfires", [](json& j) { j["sounds"]["backfires"] = json::array(); },
+     "field \"sounds.backfires\" must hold at least 1 entries"},
+    {"engine volume above 1", [](json& j) { j["sounds"]["engineVolume"] = 1.5; },
+     "field \"sounds.engineVolume\" must be from 0 to 1"},
+    {"spokes out of range", [](json& j) { j["wheels"]["spokes"] = 40; }, "field \"wheels.spokes\" must be from 3 to 12"},
+    {"name missing", [](json& j) { j.erase("name"); }, "field \"name\" is missing"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenCar, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST(CarData, TheFirstFaultIsTheOneReported) {
+  json j = ReadCar0();
+  j["tuning"].erase("gravity");
+  j["body"].erase("mass");
+  CarData c;
+  std::string err;
+  EXPECT_FALSE(ParseCarData(j.dump(), "f.json", c, err));
+  EXPECT_EQ(err, "f.json: field \"tuning.gravity\" is missing");
+}
+
+TEST(CarData, TextThatIsNotJsonOrNotAnObject) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{ \"name\": ", "f.json: is not valid JSON"},
+      {"", "f.json: is not valid JSON"},
+      {"[1, 2]", "f.json: must hold one JSON object"},
+  };
+  for (const Case& k : cases) {
+    CarData c;
+    std::string err;
+    EXPECT_FALSE(ParseCarData(k.text, "f.json", c, err)) << k.text;
+    EXPECT_EQ(err, k.message) << k.text;
+  }
+}
+
+TEST(CarData, MissingFileIsRefused) {
+  CarData c;
+  std::string err;
+  EXPECT_FALSE(LoadCarData("/nonexistent/car_0.json", c, err));
+  EXPECT_EQ(err, "/nonexistent/car_0.json: cannot be read");
+}
+
+TEST(CarData, ListSkipsARefusedFileAndLogsIt) {
+  const char* tmpEnv = std::getenv("CS_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(tmpEnv ? tmpEnv : "/tmp") / "content_car_list";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "cars");
+  json good = ReadCar0();
+  json bad = good;
+  bad["tuning"]["maxSpeed"] = "fast";
+  std::ofstream(dir / "cars/car_0.json") << good.dump();
+  std::ofstream(dir / "cars/car_1.json") << bad.dump();
+  std::ofstream(dir / "cars/car_2.json") << good.dump();
+  std::ofstream(dir / "cars/car_4.json") << good.dump(); // after a gap: not part of the list
+
+  Log log;
+  std::vector<CarData> cars = LoadCarList(dir.string(), log);
+  ASSERT_EQ(cars.size(), 2u);
+  EXPECT_EQ(cars[0].index, 0);
+  EXPECT_EQ(cars[1].index, 2);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+  EXPECT_EQ(log.Lines()[0].text,
+            "[content] " + (dir / "cars/car_1.json").string() + ": field \"tuning.maxSpeed\" must be a number (car skipped)");
+}
+
+TEST(ColorText, ParsesUpperCaseHexOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color c;
+  } cases[] = {
+      {"FF7F00", true, {1.0f, 127 / 255.0f, 0, 1}},
+      {"000000", true, {0, 0, 0, 1}},
+      {"FFFFFF", true, {1, 1, 1, 1}},
+      {"ff7f00", false, {}},
+      {"FF7F0", false, {}},
+      {"FF7F000", false, {}},
+      {"GG0000", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& k : cases) {
+    Color c;
+    EXPECT_EQ(ParseColorText(k.text, c), k.ok) << k.text;
+    if (k.ok) {
+      EXPECT_FLOAT_EQ(c.r, k.c.r) << k.text;
+      EXPECT_FLOAT_EQ(c.g, k.c.g) << k.text;
+      EXPECT_FLOAT_EQ(c.b, k.c.b) << k.text;
+      EXPECT_FLOAT_EQ(c.a, 1) << k.text;
+    }
+  }
+}
+
+} // namespace
+} // namespace cs
