@@ -54,12 +54,21 @@ void EngineSound::Generate(float* out, int frames, int sampleRate) {
   const float lo = std::max(1.0f, idleRPM);
   const float hi = std::max(lo + 1.0f, maxRPM);
   float target = currentRPM.audioValue();
-  if (!(target > 0)) target = lo; // nothing written yet: idle
-  target = Clamp(target, lo, hi);
+  // No speed (nothing written yet, as on a showcase car whose driving model is off): the
+  // engine is off. It fades rather than cuts, so switching it off does not click.
+  const bool running = target > 0;
+  if (!running && onLevel_ <= 0) {
+    rpmSmooth_ = -1;
+    voiceRpm_.store(0, std::memory_order_relaxed);
+    return;
+  }
+  target = running ? Clamp(target, lo, hi) : std::max(lo, rpmSmooth_);
   if (rpmSmooth_ < 0) rpmSmooth_ = target;
 
   const float rate = float(sampleRate);
   const float follow = smoothing > 0 ? 1.0f - std::exp(-1.0f / (smoothing * rate)) : 1.0f;
+  const float onStep = 1.0f / (0.02f * rate); // 20 ms to switch on or off
+  const float onTarget = running ? 1.0f : 0.0f;
   const float cyl = float(std::max(1, cylinders)) * 0.5f;
   const float noiseShare = Clamp01(noiseLevel);
   const float level = Clamp01(volume);
@@ -104,7 +113,8 @@ void EngineSound::Generate(float* out, int frames, int sampleRate) {
       const float noise = noiseLow2_ * pulse * pulse * 2.5f;
 
       const float x = (1.0f - noiseShare) * tone + noiseShare * noise;
-      out[i] += std::tanh(drive * x) * driveNorm * gain;
+      onLevel_ = MoveTowards(onLevel_, onTarget, onStep);
+      out[i] += std::tanh(drive * x) * driveNorm * gain * onLevel_;
     }
   }
   voiceRpm_.store(rpmSmooth_, std::memory_order_relaxed);

@@ -1,7 +1,8 @@
 #pragma once
 // The car's engine voice: a small synthesiser fed with the current engine speed. The car
 // writes `currentRPM` once every physics step; the voice follows it smoothly on the audio
-// thread. With the null device nothing is heard, but the input stays observable.
+// thread, clamped to idle..max. An rpm of 0 (never written) is an engine that is off: silent.
+// With the null device nothing is heard, but the input stays observable.
 #include <atomic>
 #include <cstdint>
 
@@ -58,6 +59,7 @@ private:
   double phase_ = 0;          // firing cycles, fractional part kept
   float rpmSmooth_ = -1;      // <0: not started, jump straight to the first value
   float noiseLow_ = 0, noiseLow2_ = 0;
+  float onLevel_ = 0;         // 0 off .. 1 running
   uint32_t noiseState_ = 0x9E3779B9u;
   std::atomic<float> voiceRpm_{0};
 };

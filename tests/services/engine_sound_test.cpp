@@ -80,7 +80,7 @@ TEST(EngineSound, FundamentalFollowsRpm) {
     r.voice.currentRPM = c.rpm;
     EXPECT_NEAR(r.voice.FiringFrequency(c.rpm), c.hz, 0.01f);
     Render(r.voice, kRate / 4); // settle
-    float f = EstimateFrequency(Render(r.voice, kRate / 2), 20, 600);
+    float f = EstimateFrequency(Render(r.voice, kRate / 4), 20, 600);
     EXPECT_NEAR(f, c.hz, 0.02f * c.hz) << c.rpm << " rpm, " << c.cylinders << " cylinders";
   }
 }
@@ -89,7 +89,7 @@ TEST(EngineSound, RpmOutsideItsRangeIsHeldAtTheLimits) {
   struct Case {
     float rpm;
     float heardRpm;
-  } cases[] = {{0, 800}, {300, 800}, {-50, 800}, {NAN, 800}, {12000, 8000}};
+  } cases[] = {{1, 800}, {300, 800}, {12000, 8000}, {INFINITY, 8000}};
   for (const Case& c : cases) {
     CarRig r;
     r.voice.currentRPM = c.rpm;
@@ -98,6 +98,37 @@ TEST(EngineSound, RpmOutsideItsRangeIsHeldAtTheLimits) {
     std::vector<float> out = Render(r.voice, 1024);
     for (float s : out) ASSERT_TRUE(std::isfinite(s)) << c.rpm;
   }
+}
+
+TEST(EngineSound, NoSpeedMeansTheEngineIsOff) {
+  auto peak = [](const std::vector<float>& x) {
+    float p = 0;
+    for (float v : x) p = std::max(p, std::abs(v));
+    return p;
+  };
+  struct Case {
+    const char* name;
+    float rpm;
+  } offCases[] = {{"never written", -1}, {"zero", 0}, {"negative", -50}, {"not a number", NAN}};
+  for (const Case& c : offCases) {
+    CarRig r;
+    if (c.rpm != -1) r.voice.currentRPM = c.rpm;
+    EXPECT_EQ(peak(Render(r.voice, 4096)), 0.0f) << c.name;
+    EXPECT_EQ(r.voice.voiceRPM(), 0.0f) << c.name;
+  }
+  // Switching off fades out within a few tens of milliseconds instead of cutting.
+  CarRig r;
+  r.voice.currentRPM = 3000;
+  std::vector<float> running = Render(r.voice, kRate / 10);
+  r.voice.currentRPM = 0;
+  std::vector<float> fade = Render(r.voice, kRate / 100);
+  float jump = std::abs(fade[0] - running.back());
+  float steadyJump = 0;
+  for (size_t i = 1; i < running.size(); ++i) steadyJump = std::max(steadyJump, std::abs(running[i] - running[i - 1]));
+  EXPECT_LE(jump, steadyJump);
+  EXPECT_GT(peak(fade), 0.0f);
+  Render(r.voice, kRate / 20);
+  EXPECT_EQ(peak(Render(r.voice, 1024)), 0.0f);
 }
 
 TEST(EngineSound, RpmStepsGlideWithoutClicks) {

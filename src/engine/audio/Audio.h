@@ -1,7 +1,9 @@
 #pragma once
 // Audio: clips are PCM buffers, sources play them into a mixer group, the mixer exposes
 // decibel parameters "MasterVol", "MusicVol", "SFXVol". A null device serves headless runs:
-// sources still advance their playback position in real time, so is-playing stays true.
+// sources still advance their playback position in real (unscaled) time, so is-playing
+// reads as it would with a device: true while a clip lasts, false once a one-off clip ends.
+// The device calls Mix on its own thread; every main-thread change takes lock().
 #include <atomic>
 #include <memory>
 #include <mutex>
