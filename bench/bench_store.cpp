@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -86,8 +87,16 @@ void BM_StoreFrameSqlite(benchmark::State& state) {
   const auto keys = FrameKeys();
   int32_t n = 0;
   BudgetClock clock;
-  for (auto _ : state) WriteFrame(store, keys, ++n);
+  // The slowest frame shows the log being folded back into the file (a checkpoint, with
+  // its disk syncs), which lands on about one frame in a thousand under this load.
+  double slowest = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    WriteFrame(store, keys, ++n);
+    slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
   clock.Report(state);
+  state.counters["slowest_frame_us"] = slowest;
 }
 BENCHMARK(BM_StoreFrameSqlite)->Unit(benchmark::kMicrosecond);
 
