@@ -6,6 +6,13 @@
 //   Collider       BoxCollider, SphereCollider, MeshCollider (static triangle mesh)
 //   RaycastHit     what a ray cast reports
 //   Collision      what OnCollisionEnter receives
+//
+// A Rigidbody collides with the colliders on its own object and on its children, as one
+// compound, and its centre of mass sits at its object's origin (simple to author: a force at
+// a point turns the body about its origin). Colliders with no Rigidbody above them are static.
+// Components register themselves when enabled and leave the world when disabled or
+// destroyed. Placements written through a Transform reach the world at the next step (or
+// at PhysicsWorld::SyncTransforms); the Rigidbody setters take effect at once.
 #include <cstdint>
 #include <memory>
 
@@ -78,7 +85,13 @@ public:
   Quat rotation() const;
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
+  // The placement one step before the current one, for drawing between two physics states.
+  // A teleport through the Transform resets it to the new placement.
+  Vec3 previousPosition() const;
+  Quat previousRotation() const;
 
+  // Force and Acceleration accumulate until the next step; Impulse and VelocityChange act at
+  // once. A kinematic body ignores all of them.
   void AddForce(Vec3 f, ForceMode mode = ForceMode::Force);
   void AddRelativeForce(Vec3 f, ForceMode mode = ForceMode::Force); // local axes
   void AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
@@ -105,10 +118,10 @@ struct RaycastHit {
 
 struct Collision {
   Collider* collider = nullptr;   // the other collider
-  GameObject* gameObject = nullptr;
+  GameObject* gameObject = nullptr; // the other collider's object
   int layer = 0;                  // the other collider's object layer
-  Vec3 impulse{0, 0, 0};          // total impulse of the contact
-  Vec3 point{0, 0, 0};
+  Vec3 impulse{0, 0, 0};          // total impulse of the contact on the receiver, N s
+  Vec3 point{0, 0, 0};            // mean of the touching contact points, world
 };
 
 } // namespace cs

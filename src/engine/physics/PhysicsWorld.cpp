@@ -1,10 +1,1027 @@
-// Placeholder until the Bullet world lands: an empty world.
-#include "engine/physics/PhysicsWorld.h"
+// The scene's dynamics world on Bullet.
+//
+//   1. helpers          conversions, layer checks, relative placements, the pair rule
+//   2. world life       build, clear, reset
+//   3. registration     AddBody / RemoveBody / AddCollider / RemoveCollider
+//   4. shapes           box, sphere, triangle mesh
+//   5. bodies           compound, mass, kinematic switch, placements, filters
+//   6. sync             what game code changed between steps
+//   7. step             the fixed step, as one pipeline
+//   8. contacts         collection after the step, dispatch to components
+//   9. queries          ray casts, layer matrix
+//
+// Determinism: the world is rebuilt from nothing on Reset, every record is kept in
+// registration order, each step is exactly one internal Bullet step, and contacts are
+// sorted by the serial numbers of their colliders before they are reported.
+#include "engine/physics/PhysicsImpl.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace cs {
-struct PhysicsWorld::Impl {};
-PhysicsWorld::PhysicsWorld(Engine& e) : engine_(e), impl_(std::make_unique<Impl>()) {}
+
+// --- 1. helpers --------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kFriction = 0.6f;
+// A contact point counts as a new touch once the solver pushed on it or the shapes overlap;
+// a pair already touching stays so while its manifold keeps any point, so a body at rest
+// does not flicker in and out of contact.
+constexpr float kTouchDistance = 0.001f;
+constexpr float kMaxRayLength = 1.0e6f;
+constexpr float kMinHalfExtent = 0.0005f; // m
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+const ObjectInfo* InfoOf(const btCollisionObject* o) {
+  return o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr;
+}
+
+std::string NameOf(const Component& c) { return "'" + c.gameObject().name + "'"; }
+
+std::string Text(Vec3 v) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+  return buf;
+}
+
+// The shape centre of a collider in the axes of `top` (its body's object): the chain of
+// local transforms between them, with the body's own scale on top (Bullet bodies carry no
+// scale). Read from local fields only, so it does not wobble as the body moves.
+void RelativePlacement(const Transform& t, const Transform& top, Vec3 center, Vec3& pos, Quat& rot) {
+  pos = center;
+  rot = Identity();
+  const Transform* c = &t;
+  for (; c && c != &top; c = c->parent()) {
+    pos = c->localPosition + c->localRotation * (c->localScale * pos);
+    rot = c->localRotation * rot;
+  }
+  if (!c) { // not below the body after all: keep it at the body's origin
+    pos = Vec3(0);
+    rot = Identity();
+    return;
+  }
+  pos = top.lossyScale() * pos;
+  rot = glm::normalize(rot);
+}
+
+PlacementKey PlacementOf(const Transform& t) {
+  PlacementKey k;
+  for (const Transform* p = &t; p; p = p->parent()) k.versions += p->version();
+  k.localPosition = t.localPosition;
+  k.localRotation = t.localRotation;
+  k.localScale = t.localScale;
+  return k;
+}
+
+bool IsIdentity(Vec3 p, Quat q) { return glm::length(p) < 1e-6f && std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f; }
+
+btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(glm::normalize(q)), ToBt(p)); }
+
+template <class T> void AddUnique(std::vector<T*>& v, T* p) {
+  if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+
+} // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const ObjectInfo* a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const ObjectInfo* b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  if (!a || !b) return true;
+  if (a->body && a->body == b->body) return false;
+  const bool dynamicA = a->body && !a->body->kinematic;
+  const bool dynamicB = b->body && !b->body->kinematic;
+  if (dynamicA || dynamicB) return true;
+  return (a->trigger || b->trigger) && (a->body || b->body);
+}
+
+ColliderRec* PhysicsWorld::Impl::Resolve(const ObjectInfo& info, int childIndex) {
+  if (info.collider) return info.collider;
+  const BodyRec* b = info.body;
+  if (!b || b->solids.empty()) return nullptr;
+  if (!b->direct && childIndex >= 0 && childIndex < int(b->solids.size())) return b->solids[size_t(childIndex)];
+  return b->solids[0];
+}
+
+int PhysicsWorld::Impl::LayerOf(const GameObject& o) {
+  if (o.layer >= 0 && o.layer < 32) return o.layer;
+  engine.log.Warning("[physics] object '" + o.name + "' has layer " + std::to_string(o.layer) +
+                     ", outside 0..31; it collides as layer 0");
+  return 0;
+}
+
+// --- 2. world life -----------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
+  for (LayerMask& m : layerMasks) m = kAllLayers;
+  BuildWorld();
+}
+
+PhysicsWorld::Impl::~Impl() { ClearAll(); }
+
+void PhysicsWorld::Impl::BuildWorld() {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world->getPairCache()->setOverlapFilterCallback(&filter);
+  appliedGravity = Finite(owner.gravity) ? owner.gravity : Vec3(0, -9.81f, 0);
+  world->setGravity(ToBt(appliedGravity));
+}
+
+void PhysicsWorld::Impl::ClearAll() {
+  pending.clear();
+  touching.clear();
+  if (!world) return;
+  for (auto& b : bodies) {
+    RemoveBodyFromWorld(*b);
+    if (b->component) b->component->physicsHandle = nullptr;
+  }
+  for (auto& c : colliders) {
+    RemoveObjectFromWorld(*c);
+    if (c->component) c->component->physicsHandle = nullptr;
+  }
+  bodies.clear(); // bodies first: they point at collider shapes
+  colliders.clear();
+  world.reset();
+  solver.reset();
+  broadphase.reset();
+  dispatcher.reset();
+  config.reset();
+}
+
+PhysicsWorld::PhysicsWorld(Engine& e) : engine_(e), impl_(std::make_unique<Impl>(*this, e)) {}
+
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::Step(float) {}
-void PhysicsWorld::DispatchContacts() {}
-void PhysicsWorld::Reset() {}
+
+void PhysicsWorld::Reset() {
+  impl_->ClearAll();
+  impl_->BuildWorld();
+}
+
+void* PhysicsWorld::nativeWorld() const { return impl_->world.get(); }
+int PhysicsWorld::bodyCount() const { return int(impl_->bodies.size()); }
+int PhysicsWorld::colliderCount() const { return int(impl_->colliders.size()); }
+
+// --- 3. registration ---------------------------------------------------------------------
+
+void PhysicsWorld::AddBody(Rigidbody& rb) {
+  if (rb.physicsHandle) return;
+  Impl& w = *impl_;
+  auto rec = std::make_unique<BodyRec>();
+  BodyRec& b = *rec;
+  b.component = &rb;
+  b.serial = w.nextSerial++;
+  b.sourceLayer = rb.gameObject().layer;
+  b.layer = w.LayerOf(rb.gameObject());
+  b.kinematic = rb.isKinematic();
+  b.compound = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.compound.get(), btVector3(1, 1, 1));
+  info.m_friction = kFriction;
+  info.m_restitution = 0;
+  info.m_linearDamping = 0; // drag is ours, see Step
+  info.m_angularDamping = 0;
+  b.body = std::make_unique<btRigidBody>(info);
+  b.body->setUserPointer(&b.info);
+  b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (b.kinematic) b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+  b.body->forceActivationState(DISABLE_DEACTIVATION); // no sleeping: a resting car answers forces at once
+  b.info.body = &b;
+  const Transform& t = rb.transform();
+  Vec3 p = t.position();
+  Quat q = t.rotation();
+  if (!Finite(p) || !Finite(q)) {
+    engine_.log.Warning("[physics] Rigidbody on " + NameOf(rb) + " has a non-finite placement; it starts at the origin");
+    p = Vec3(0);
+    q = Identity();
+  }
+  b.lastPosition = b.previousPosition = p;
+  b.lastRotation = b.previousRotation = q;
+  btTransform tr = MakeTransform(p, q);
+  b.body->setWorldTransform(tr);
+  b.body->setInterpolationWorldTransform(tr);
+  rb.physicsHandle = &b;
+  w.bodies.push_back(std::move(rec));
+
+  // Claim the registered colliders below that now have this body as their nearest.
+  std::vector<BodyRec*> losers;
+  std::vector<const Transform*> stack{&t};
+  while (!stack.empty()) {
+    const Transform* cur = stack.back();
+    stack.pop_back();
+    for (Collider* c : cur->gameObject().GetComponents<Collider>()) {
+      auto* r = static_cast<ColliderRec*>(c->physicsHandle);
+      if (!r || r->detached || r->owner == &b || w.FindOwner(*c) != &b) continue;
+      if (r->key.kind == ShapeKind::Mesh) {
+        engine_.log.Warning("[physics] MeshCollider on " + NameOf(*c) +
+                            " is ignored: a triangle mesh cannot move with the Rigidbody on " + NameOf(rb));
+        RemoveCollider(*c);
+        continue;
+      }
+      if (r->owner) {
+        AddUnique(losers, r->owner);
+        w.Detach(*r);
+      } else {
+        w.Unplace(*r);
+      }
+      w.Attach(*r, b);
+    }
+    for (const Transform* k : cur->children()) stack.push_back(k);
+  }
+  w.RebuildBody(b);
+  for (BodyRec* l : losers) w.RebuildBody(*l);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+  auto* b = static_cast<BodyRec*>(rb.physicsHandle);
+  if (!b) return;
+  Impl& w = *impl_;
+  w.RemoveBodyFromWorld(*b);
+  std::vector<ColliderRec*> orphans = b->solids;
+  orphans.insert(orphans.end(), b->triggers.begin(), b->triggers.end());
+  for (auto& c : w.colliders) // shapeless colliders sit in neither list
+    if (c->owner == b && std::find(orphans.begin(), orphans.end(), c.get()) == orphans.end()) orphans.push_back(c.get());
+  for (ColliderRec* r : orphans) w.Detach(*r);
+  rb.physicsHandle = nullptr;
+  auto it = std::find_if(w.bodies.begin(), w.bodies.end(), [b](auto& p) { return p.get() == b; });
+  std::unique_ptr<BodyRec> dying = std::move(*it);
+  w.bodies.erase(it);
+
+  // Colliders that stay in the scene fall to the next body up, or become static; those on
+  // objects going inactive or away wait for their own OnDisable.
+  std::vector<BodyRec*> touched;
+  for (ColliderRec* r : orphans) {
+    bool live = true;
+    for (const Transform* t = &r->component->transform(); t; t = t->parent())
+      if (!t->gameObject().activeInHierarchy() || t->gameObject().IsDestroyed()) live = false;
+    if (!live) {
+      r->detached = true;
+      continue;
+    }
+    if (BodyRec* nb = w.FindOwner(*r->component)) {
+      w.Attach(*r, *nb);
+      AddUnique(touched, nb);
+    } else {
+      w.MakeStatic(*r);
+    }
+  }
+  for (BodyRec* nb : touched) w.RebuildBody(*nb);
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+  if (c.physicsHandle) return;
+  Impl& w = *impl_;
+  const ShapeKind kind = Impl::KindOf(c);
+  if (kind == ShapeKind::Mesh) {
+    if (Rigidbody* rb = c.attachedRigidbody()) {
+      engine_.log.Warning("[physics] MeshCollider on " + NameOf(c) +
+                          " is ignored: a triangle mesh cannot move with the Rigidbody on " + NameOf(*rb));
+      return;
+    }
+  }
+  auto rec = std::make_unique<ColliderRec>();
+  ColliderRec& r = *rec;
+  r.component = &c;
+  r.serial = w.nextSerial++;
+  r.sourceLayer = c.gameObject().layer;
+  r.layer = w.LayerOf(c.gameObject());
+  r.key = Impl::KeyOf(c, kind);
+  r.info.collider = &r;
+  w.BuildShape(r);
+  c.physicsHandle = &r;
+  w.colliders.push_back(std::move(rec));
+  if (BodyRec* owner = w.FindOwner(c)) {
+    w.Attach(r, *owner);
+    w.RebuildBody(*owner);
+  } else {
+    w.MakeStatic(r);
+  }
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+  auto* r = static_cast<ColliderRec*>(c.physicsHandle);
+  if (!r) return;
+  Impl& w = *impl_;
+  if (BodyRec* owner = r->owner) {
+    w.Detach(*r);
+    w.RebuildBody(*owner); // before the shape goes: the body may still point at it
+  }
+  w.Unplace(*r);
+  c.physicsHandle = nullptr;
+  auto it = std::find_if(w.colliders.begin(), w.colliders.end(), [r](auto& p) { return p.get() == r; });
+  w.colliders.erase(it);
+}
+
+BodyRec* PhysicsWorld::Impl::FindOwner(const Collider& c, const BodyRec* skip) const {
+  for (const Transform* t = &c.transform(); t; t = t->parent())
+    for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
+      if (auto* b = static_cast<BodyRec*>(rb->physicsHandle); b && b != skip) return b;
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec& b) {
+  r.owner = &b;
+  r.detached = false;
+  RelativePlacement(r.component->transform(), b.component->transform(), r.key.center, r.relPosition, r.relRotation);
+  if (!r.shape) return; // nothing to collide with; kept only for book-keeping
+  if (r.key.isTrigger) {
+    r.object = std::make_unique<btCollisionObject>();
+    r.object->setCollisionShape(r.shape.get());
+    r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    r.object->setUserPointer(&r.info);
+    r.info = ObjectInfo{&b, &r, LayerBit(r.layer), true};
+    b.triggers.push_back(&r);
+  } else {
+    b.solids.push_back(&r);
+  }
+}
+
+void PhysicsWorld::Impl::Detach(ColliderRec& r) {
+  BodyRec* b = r.owner;
+  if (!b) return;
+  Unplace(r);
+  std::erase(b->solids, &r);
+  std::erase(b->triggers, &r);
+  r.owner = nullptr;
+}
+
+void PhysicsWorld::Impl::Unplace(ColliderRec& r) {
+  RemoveObjectFromWorld(r);
+  r.object.reset();
+}
+
+// --- 4. shapes ---------------------------------------------------------------------------
+
+ShapeKind PhysicsWorld::Impl::KindOf(const Collider& c) {
+  if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const MeshCollider*>(&c)) return ShapeKind::Mesh;
+  return ShapeKind::None;
+}
+
+ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, ShapeKind kind) {
+  ShapeKey k;
+  k.kind = kind;
+  k.isTrigger = c.isTrigger;
+  k.center = c.center;
+  k.scale = c.transform().lossyScale();
+  switch (kind) {
+  case ShapeKind::Box: k.size = static_cast<const BoxCollider&>(c).size; break;
+  case ShapeKind::Sphere: k.radius = static_cast<const SphereCollider&>(c).radius; break;
+  case ShapeKind::Mesh: k.mesh = static_cast<const MeshCollider&>(c).mesh.get(); break;
+  case ShapeKind::None: break;
+  }
+  return k;
+}
+
+void PhysicsWorld::Impl::BuildShape(ColliderRec& r) {
+  r.shape.reset();
+  r.meshArray.reset();
+  r.meshVertices.clear();
+  r.meshIndices.clear();
+  const ShapeKey& k = r.key;
+  const std::string who = NameOf(*r.component);
+  const Vec3 scale = glm::abs(k.scale);
+  switch (k.kind) {
+  case ShapeKind::Box: {
+    Vec3 half = glm::abs(k.size * scale) * 0.5f;
+    if (!Finite(half)) {
+      engine.log.Warning("[physics] BoxCollider on " + who + " has a non-finite size; it collides as a 1 m box");
+      half = Vec3(0.5f);
+    }
+    if (half.x < kMinHalfExtent || half.y < kMinHalfExtent || half.z < kMinHalfExtent) {
+      engine.log.Warning("[physics] BoxCollider on " + who + " has a flat size " + Text(k.size * k.scale) +
+                         "; it collides as a 1 mm thick box");
+      half = glm::max(half, Vec3(kMinHalfExtent));
+    }
+    auto box = std::make_unique<btBoxShape>(ToBt(half));
+    // Bullet keeps the margin inside the box; small boxes need a smaller one to keep their size.
+    box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+    r.shape = std::move(box);
+    break;
+  }
+  case ShapeKind::Sphere: {
+    float radius = std::fabs(k.radius) * std::max({scale.x, scale.y, scale.z});
+    if (!std::isfinite(radius) || radius < kMinHalfExtent) {
+      engine.log.Warning("[physics] SphereCollider on " + who + " has radius " + std::to_string(k.radius) +
+                         "; it collides as a 1 mm sphere");
+      radius = kMinHalfExtent;
+    }
+    r.shape = std::make_unique<btSphereShape>(radius);
+    break;
+  }
+  case ShapeKind::Mesh: {
+    const Mesh* mesh = k.mesh;
+    if (!mesh) {
+      engine.log.Warning("[physics] MeshCollider on " + who + " has no mesh; it collides with nothing");
+      return;
+    }
+    const size_t nv = mesh->vertices.size();
+    r.meshVertices.reserve(nv * 3);
+    std::vector<bool> good(nv, true);
+    for (size_t i = 0; i < nv; ++i) {
+      Vec3 p = mesh->vertices[i].position * k.scale;
+      good[i] = Finite(p);
+      r.meshVertices.insert(r.meshVertices.end(), {good[i] ? p.x : 0, good[i] ? p.y : 0, good[i] ? p.z : 0});
+    }
+    const size_t ni = mesh->indices.size();
+    size_t skipped = 0;
+    r.meshIndices.reserve(ni);
+    for (size_t i = 0; i + 2 < ni; i += 3) {
+      uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+      if (a >= nv || b >= nv || c >= nv || !good[a] || !good[b] || !good[c]) {
+        ++skipped;
+        continue;
+      }
+      r.meshIndices.insert(r.meshIndices.end(), {int(a), int(b), int(c)});
+    }
+    if (ni % 3 != 0)
+      engine.log.Warning("[physics] MeshCollider on " + who + ": mesh '" + mesh->name + "' has " + std::to_string(ni) +
+                         " indices, not a whole number of triangles; the rest is ignored");
+    if (skipped)
+      engine.log.Warning("[physics] MeshCollider on " + who + ": mesh '" + mesh->name + "' has " + std::to_string(skipped) +
+                         " triangles with bad indices or corners; they are ignored");
+    if (r.meshIndices.empty()) {
+      engine.log.Warning("[physics] MeshCollider on " + who + ": mesh '" + mesh->name +
+                         "' has no usable triangles; it collides with nothing");
+      r.meshVertices.clear();
+      return;
+    }
+    r.meshArray = std::make_unique<btTriangleIndexVertexArray>(int(r.meshIndices.size() / 3), r.meshIndices.data(),
+                                                               int(3 * sizeof(int)), int(nv), r.meshVertices.data(),
+                                                               int(3 * sizeof(btScalar)));
+    r.shape = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true, true);
+    break;
+  }
+  case ShapeKind::None:
+    engine.log.Warning("[physics] collider on " + who + " is of no known shape; it collides with nothing");
+    break;
+  }
+}
+
+void PhysicsWorld::Impl::MakeStatic(ColliderRec& r) {
+  r.owner = nullptr;
+  r.detached = false;
+  if (!r.shape) return;
+  r.object = std::make_unique<btCollisionObject>();
+  r.object->setCollisionShape(r.shape.get());
+  r.object->setFriction(kFriction);
+  r.object->setRestitution(0);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (r.key.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  r.object->setCollisionFlags(flags);
+  r.object->setUserPointer(&r.info);
+  r.info = ObjectInfo{nullptr, &r, LayerBit(r.layer), r.key.isTrigger};
+  PlaceStatic(r);
+  AddObjectToWorld(r);
+}
+
+void PhysicsWorld::Impl::Reshape(ColliderRec& r, const ShapeKey& key) {
+  // Take the old shape out of every Bullet structure before it is freed.
+  BodyRec* b = r.owner;
+  if (b) {
+    Detach(r);
+    RebuildBody(*b);
+  } else {
+    Unplace(r);
+  }
+  r.key = key;
+  BuildShape(r);
+  if (b) {
+    Attach(r, *b);
+    RebuildBody(*b);
+  } else {
+    MakeStatic(r);
+  }
+}
+
+// --- 5. bodies ---------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
+  RemoveBodyFromWorld(b);
+  std::unique_ptr<btCompoundShape> old = std::move(b.compound);
+  b.direct = b.solids.size() == 1 && IsIdentity(b.solids[0]->relPosition, b.solids[0]->relRotation);
+  if (b.direct) {
+    b.body->setCollisionShape(b.solids[0]->shape.get());
+  } else {
+    b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+    for (ColliderRec* s : b.solids) b.compound->addChildShape(MakeTransform(s->relPosition, s->relRotation), s->shape.get());
+    b.body->setCollisionShape(b.compound.get());
+  }
+  b.needsRebuild = false;
+  ApplyMass(b);
+  RefreshInfo(b);
+  AddBodyToWorld(b);
+  old.reset(); // only now: Bullet pointed at it until the body left the world
+}
+
+float PhysicsWorld::Impl::SafeMass(BodyRec& b) {
+  const float m = b.component->mass;
+  if (m > 0 && std::isfinite(m)) return m;
+  if (!b.warnedMass) {
+    engine.log.Warning("[physics] Rigidbody on " + NameOf(*b.component) + " has mass " + std::to_string(m) +
+                       "; it moves as if it had 1");
+    b.warnedMass = true;
+  }
+  return 1;
+}
+
+void PhysicsWorld::Impl::ApplyMass(BodyRec& b) {
+  Rigidbody& rb = *b.component;
+  b.mass = rb.mass;
+  b.inertiaScale = rb.inertiaScale;
+  b.useGravity = rb.useGravity;
+  b.freezeRotation = rb.freezeRotation;
+  btRigidBody& body = *b.body;
+  if (b.kinematic) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    const float m = SafeMass(b);
+    btVector3 inertia(m / 6, m / 6, m / 6); // a 1 m cube, for a body with no colliders yet
+    if (!b.solids.empty()) body.getCollisionShape()->calculateLocalInertia(m, inertia);
+    float s = rb.inertiaScale;
+    if (!(s > 0) || !std::isfinite(s)) {
+      if (!b.warnedMass)
+        engine.log.Warning("[physics] Rigidbody on " + NameOf(rb) + " has inertia scale " + std::to_string(s) + "; 1 is used");
+      b.warnedMass = true;
+      s = 1;
+    }
+    body.setMassProps(m, inertia * s);
+  }
+  body.setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
+  if (b.freezeRotation) body.setAngularVelocity(btVector3(0, 0, 0));
+  body.updateInertiaTensor();
+  body.setGravity(b.useGravity && !b.kinematic ? ToBt(appliedGravity) : btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::Impl::SyncMass(BodyRec& b) {
+  const Rigidbody& rb = *b.component;
+  if (b.mass != rb.mass || b.inertiaScale != rb.inertiaScale || b.useGravity != rb.useGravity ||
+      b.freezeRotation != rb.freezeRotation)
+    ApplyMass(b);
+}
+
+void PhysicsWorld::Impl::SetKinematic(BodyRec& b, bool on) {
+  if (b.kinematic == on) return;
+  // Out and back in, so that Bullet and our pair rule see the new kind of body.
+  RemoveBodyFromWorld(b);
+  btRigidBody& body = *b.body;
+  int flags = body.getCollisionFlags();
+  body.setCollisionFlags(on ? flags | btCollisionObject::CF_KINEMATIC_OBJECT : flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+  b.kinematic = on;
+  // Held still while kinematic, and resuming from rest afterwards.
+  body.setLinearVelocity(btVector3(0, 0, 0));
+  body.setAngularVelocity(btVector3(0, 0, 0));
+  body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  body.setInterpolationWorldTransform(body.getWorldTransform());
+  body.clearForces();
+  b.force = b.acceleration = b.torque = b.angularAcceleration = Vec3(0);
+  ApplyMass(b);
+  body.forceActivationState(DISABLE_DEACTIVATION);
+  AddBodyToWorld(b);
+}
+
+void PhysicsWorld::Impl::PlaceStatic(ColliderRec& r) {
+  const Transform& t = r.component->transform();
+  Vec3 p = t.TransformPoint(r.key.center);
+  Quat q = t.rotation();
+  r.placed = PlacementOf(t);
+  if (!Finite(p) || !Finite(q)) {
+    engine.log.Warning("[physics] collider on " + NameOf(*r.component) + " has a non-finite placement; it stays where it was");
+    return;
+  }
+  r.object->setWorldTransform(MakeTransform(p, q));
+  if (r.objectInWorld) world->updateSingleAabb(r.object.get());
+}
+
+void PhysicsWorld::Impl::PlaceRiders(BodyRec& b) {
+  const btTransform& bt = b.body->getWorldTransform();
+  for (ColliderRec* r : b.triggers) {
+    if (!r->object) continue;
+    r->object->setWorldTransform(bt * MakeTransform(r->relPosition, r->relRotation));
+    if (r->objectInWorld) world->updateSingleAabb(r->object.get());
+  }
+}
+
+void PhysicsWorld::Impl::SetBodyPlacement(BodyRec& b, Vec3 p, Quat q, bool teleport) {
+  btTransform tr = MakeTransform(p, q);
+  btRigidBody& body = *b.body;
+  body.setWorldTransform(tr);
+  body.setInterpolationWorldTransform(tr); // a kinematic body gets no velocity from a teleport
+  body.updateInertiaTensor();
+  if (b.inWorld) world->updateSingleAabb(&body);
+  PlaceRiders(b);
+  if (teleport) {
+    b.previousPosition = p;
+    b.previousRotation = glm::normalize(q);
+  }
+}
+
+void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
+  if (!b.inWorld) {
+    world->addRigidBody(b.body.get(), FilterGroup(b.layer), FilterMask(b.layer));
+    b.inWorld = true;
+  }
+  PlaceRiders(b);
+  for (ColliderRec* r : b.triggers) AddObjectToWorld(*r);
+}
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
+  for (ColliderRec* r : b.triggers) RemoveObjectFromWorld(*r);
+  if (b.inWorld) {
+    world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+}
+
+void PhysicsWorld::Impl::AddObjectToWorld(ColliderRec& r) {
+  if (!r.object || r.objectInWorld) return;
+  world->addCollisionObject(r.object.get(), FilterGroup(r.layer), FilterMask(r.layer));
+  r.objectInWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveObjectFromWorld(ColliderRec& r) {
+  if (!r.object || !r.objectInWorld) return;
+  world->removeCollisionObject(r.object.get());
+  r.objectInWorld = false;
+}
+
+void PhysicsWorld::Impl::RefreshInfo(BodyRec& b) {
+  LayerMask layers = 0;
+  for (const ColliderRec* s : b.solids) layers |= LayerBit(s->layer);
+  b.info = ObjectInfo{&b, nullptr, layers, false};
+  for (ColliderRec* r : b.triggers) r->info = ObjectInfo{&b, r, LayerBit(r->layer), true};
+}
+
+void PhysicsWorld::Impl::RefreshAllFilters() {
+  for (auto& b : bodies)
+    if (b->inWorld) {
+      RemoveBodyFromWorld(*b);
+      AddBodyToWorld(*b);
+    }
+  for (auto& c : colliders)
+    if (!c->owner && c->objectInWorld) {
+      RemoveObjectFromWorld(*c);
+      AddObjectToWorld(*c);
+    }
+}
+
+// --- 6. sync -----------------------------------------------------------------------------
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+
+void PhysicsWorld::Impl::Sync() {
+  if (owner.gravity != appliedGravity) {
+    if (Finite(owner.gravity)) {
+      appliedGravity = owner.gravity;
+      world->setGravity(ToBt(appliedGravity));
+      for (auto& b : bodies) ApplyMass(*b);
+    } else if (!warnedStep) {
+      engine.log.Warning("[physics] gravity " + Text(owner.gravity) + " is not finite; " + Text(appliedGravity) + " stays");
+      warnedStep = true;
+    }
+  }
+
+  // Colliders: shape settings, layers, placements.
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    ColliderRec& r = *colliders[i];
+    if (r.detached) continue;
+    const Collider& c = *r.component;
+    ShapeKey key = KeyOf(c, r.key.kind);
+    if (!(key == r.key)) {
+      Reshape(r, key);
+      continue;
+    }
+    if (c.gameObject().layer != r.sourceLayer) {
+      r.sourceLayer = c.gameObject().layer;
+      r.layer = LayerOf(c.gameObject());
+      r.info.rayLayers = LayerBit(r.layer);
+      if (r.owner) {
+        if (r.key.isTrigger) {
+          RemoveObjectFromWorld(r);
+          AddObjectToWorld(r);
+        } else {
+          RefreshInfo(*r.owner);
+        }
+      } else if (r.objectInWorld) {
+        RemoveObjectFromWorld(r);
+        AddObjectToWorld(r);
+      }
+    }
+    if (!r.owner) {
+      if (r.object && !(PlacementOf(c.transform()) == r.placed)) PlaceStatic(r);
+      continue;
+    }
+    BodyRec& b = *r.owner;
+    Vec3 p;
+    Quat q;
+    RelativePlacement(c.transform(), b.component->transform(), r.key.center, p, q);
+    if (p == r.relPosition && q == r.relRotation) continue;
+    r.relPosition = p;
+    r.relRotation = q;
+    if (r.key.isTrigger) {
+      PlaceRiders(b);
+    } else if (b.direct || !b.compound) {
+      b.needsRebuild = true;
+    } else {
+      auto it = std::find(b.solids.begin(), b.solids.end(), &r);
+      if (it != b.solids.end()) b.compound->updateChildTransform(int(it - b.solids.begin()), MakeTransform(p, q), true);
+    }
+  }
+
+  // Bodies: settings, layer, and placements that game code moved (teleports).
+  for (auto& up : bodies) {
+    BodyRec& b = *up;
+    const Rigidbody& rb = *b.component;
+    if (b.needsRebuild) RebuildBody(b);
+    SyncMass(b);
+    if (rb.gameObject().layer != b.sourceLayer) {
+      b.sourceLayer = rb.gameObject().layer;
+      RemoveBodyFromWorld(b);
+      b.layer = LayerOf(rb.gameObject());
+      AddBodyToWorld(b);
+    }
+    const Transform& t = rb.transform();
+    Vec3 p = t.position();
+    Quat q = t.rotation();
+    if (p == b.lastPosition && q == b.lastRotation) continue;
+    b.lastPosition = p;
+    b.lastRotation = q;
+    if (Finite(p) && Finite(q)) SetBodyPlacement(b, p, q, true);
+  }
+}
+
+// --- 7. step -----------------------------------------------------------------------------
+
+void PhysicsWorld::Step(float dt) {
+  Impl& w = *impl_;
+  if (!(dt > 0) || !std::isfinite(dt)) {
+    if (!w.warnedDt) engine_.log.Warning("[physics] a step of " + std::to_string(dt) + " s is ignored");
+    w.warnedDt = true;
+    return;
+  }
+
+  // 1. what game code changed since the last step: shapes, layers, settings, placements
+  w.Sync();
+
+  // 2. forces gathered since the last step go to Bullet; angular accelerations act directly
+  for (auto& up : w.bodies) {
+    BodyRec& b = *up;
+    if (!b.kinematic) {
+      btRigidBody& body = *b.body;
+      body.applyCentralForce(ToBt(b.force + b.acceleration * w.SafeMass(b)));
+      body.applyTorque(ToBt(b.torque));
+      if (b.angularAcceleration != Vec3(0))
+        body.setAngularVelocity(body.getAngularVelocity() + ToBt(b.angularAcceleration * dt) * body.getAngularFactor());
+    }
+    b.force = b.acceleration = b.torque = b.angularAcceleration = Vec3(0);
+  }
+
+  // 3. exactly one internal step of dt (no sub-stepping, no interpolation)
+  w.world->stepSimulation(dt, 0);
+
+  // 4. drag, by our law rather than Bullet's damping, so that a drag above 1/dt slows the
+  //    body instead of reversing it; 5. placements back into the Transforms, riders follow
+  for (auto& up : w.bodies) {
+    BodyRec& b = *up;
+    b.previousPosition = b.lastPosition;
+    b.previousRotation = b.lastRotation;
+    if (b.kinematic) continue;
+    btRigidBody& body = *b.body;
+    Rigidbody& rb = *b.component;
+    float drag = rb.drag, angularDrag = rb.angularDrag;
+    if (!(drag >= 0) || !std::isfinite(drag) || !(angularDrag >= 0) || !std::isfinite(angularDrag)) {
+      if (!b.warnedDrag)
+        engine_.log.Warning("[physics] Rigidbody on " + NameOf(rb) + " has drag " + std::to_string(drag) + " / angular drag " +
+                            std::to_string(angularDrag) + "; a bad one counts as 0");
+      b.warnedDrag = true;
+      if (!(drag >= 0) || !std::isfinite(drag)) drag = 0;
+      if (!(angularDrag >= 0) || !std::isfinite(angularDrag)) angularDrag = 0;
+    }
+    body.setLinearVelocity(body.getLinearVelocity() * btScalar(1 / (1 + drag * dt)));
+    body.setAngularVelocity(body.getAngularVelocity() * btScalar(1 / (1 + angularDrag * dt)));
+    const btTransform& tr = body.getWorldTransform();
+    Transform& t = rb.transform();
+    t.SetPositionAndRotation(FromBt(tr.getOrigin()), FromBt(tr.getRotation()));
+    b.lastPosition = t.position();
+    b.lastRotation = t.rotation();
+    w.world->updateSingleAabb(&body); // ray casts before the next step see where it went
+    w.PlaceRiders(b);
+  }
+
+  // 6. contacts that began in this step, for DispatchContacts
+  w.CollectContacts();
+}
+
+// --- 8. contacts -------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::CollectContacts() {
+  struct Touch {
+    uint64_t key;
+    ColliderRec* a;
+    ColliderRec* b;
+    bool strong;
+    Vec3 impulse; // on a
+    Vec3 point;
+  };
+  std::vector<Touch> found;
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int n = m->getNumContacts();
+    if (n == 0) continue;
+    const ObjectInfo* i0 = InfoOf(m->getBody0());
+    const ObjectInfo* i1 = InfoOf(m->getBody1());
+    if (!i0 || !i1) continue;
+    for (int k = 0; k < n; ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      ColliderRec* c0 = Resolve(*i0, p.m_index0);
+      ColliderRec* c1 = Resolve(*i1, p.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      // The normal points from body 1 towards body 0: normal * impulse is what body 0 got.
+      Vec3 impulse = FromBt(p.m_normalWorldOnB) * p.getAppliedImpulse();
+      bool strong = p.getDistance() <= kTouchDistance || p.getAppliedImpulse() > 0;
+      Vec3 point = (FromBt(p.getPositionWorldOnA()) + FromBt(p.getPositionWorldOnB())) * 0.5f;
+      if (c0->serial > c1->serial) {
+        std::swap(c0, c1);
+        impulse = -impulse;
+      }
+      found.push_back({(uint64_t(c0->serial) << 32) | c1->serial, c0, c1, strong, impulse, point});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+
+  std::vector<uint64_t> now;
+  for (size_t i = 0; i < found.size();) {
+    const Touch& first = found[i];
+    bool strong = false;
+    Vec3 impulse(0), strongPoints(0), allPoints(0);
+    int strongCount = 0, allCount = 0;
+    size_t j = i;
+    for (; j < found.size() && found[j].key == first.key; ++j) {
+      const Touch& t = found[j];
+      impulse += t.impulse;
+      allPoints += t.point;
+      ++allCount;
+      if (t.strong) {
+        strong = true;
+        strongPoints += t.point;
+        ++strongCount;
+      }
+    }
+    i = j;
+    const bool was = std::binary_search(touching.begin(), touching.end(), first.key);
+    if (strong || was) now.push_back(first.key);
+    if (!strong || was) continue;
+    ContactEvent e;
+    e.a = Ref<Collider>(first.a->component);
+    e.b = Ref<Collider>(first.b->component);
+    e.trigger = first.a->key.isTrigger || first.b->key.isTrigger;
+    e.impulseOnA = e.trigger ? Vec3(0) : impulse;
+    e.point = strongCount ? strongPoints / float(strongCount) : allPoints / float(allCount);
+    pending.push_back(e);
+  }
+  touching = std::move(now);
+}
+
+namespace {
+
+bool Registered(const Ref<Collider>& r) { return r && r->physicsHandle != nullptr; }
+
+// The objects told about a contact of `self`: its own, and its body's when that is another.
+std::vector<Ref<GameObject>> Receivers(Collider& self) {
+  std::vector<Ref<GameObject>> out{self.gameObject().ref()};
+  if (auto* r = static_cast<ColliderRec*>(self.physicsHandle); r && r->owner) {
+    GameObject& bodyObject = r->owner->component->gameObject();
+    if (&bodyObject != &self.gameObject()) out.push_back(bodyObject.ref());
+  }
+  return out;
+}
+
+// Calls fn on every active, enabled component of the receivers. Handles are taken first and
+// checked before each call, so a callback may destroy or deactivate anything.
+template <class F> void Deliver(const Ref<Collider>& self, const Ref<Collider>& other, F&& fn) {
+  if (!Registered(self) || !Registered(other)) return;
+  for (const Ref<GameObject>& o : Receivers(*self)) {
+    if (!o) continue;
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : o->components()) targets.push_back(c->ref());
+    for (const Ref<Component>& t : targets) {
+      if (!Registered(other)) return;
+      Component* c = t.get();
+      if (c && c->isActiveAndEnabled()) fn(*c, *other);
+    }
+  }
+}
+
+} // namespace
+
+void PhysicsWorld::DispatchContacts() {
+  std::vector<ContactEvent> events;
+  events.swap(impl_->pending);
+  for (const ContactEvent& e : events) {
+    if (e.trigger) {
+      Deliver(e.a, e.b, [](Component& c, Collider& other) { c.OnTriggerEnter(other); });
+      Deliver(e.b, e.a, [](Component& c, Collider& other) { c.OnTriggerEnter(other); });
+      continue;
+    }
+    auto collision = [](Collider& other, Vec3 impulse, Vec3 point) {
+      Collision col;
+      col.collider = &other;
+      col.gameObject = &other.gameObject();
+      col.layer = other.gameObject().layer;
+      col.impulse = impulse;
+      col.point = point;
+      return col;
+    };
+    Deliver(e.a, e.b, [&](Component& c, Collider& other) { c.OnCollisionEnter(collision(other, e.impulseOnA, e.point)); });
+    Deliver(e.b, e.a, [&](Component& c, Collider& other) { c.OnCollisionEnter(collision(other, -e.impulseOnA, e.point)); });
+  }
+}
+
+// --- 9. queries --------------------------------------------------------------------------
+
+namespace {
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  LayerMask mask = kAllLayers;
+  bool hitTriggers = true;
+  ColliderRec* collider = nullptr;
+  btVector3 normal{0, 1, 0};
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjectInfo* info = InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return info && (info->rayLayers & mask) && (hitTriggers || !info->trigger);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const ObjectInfo* info = InfoOf(r.m_collisionObject);
+    // Compound children report their child index through the triangle index.
+    ColliderRec* c = info ? PhysicsWorld::Impl::Resolve(*info, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1)
+                          : nullptr;
+    if (!c || !(LayerBit(c->layer) & mask) || (c->key.isTrigger && !hitTriggers)) return m_closestHitFraction;
+    if (collider && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return m_closestHitFraction;
+  }
+};
+
+} // namespace
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
+                           bool hitTriggers) const {
+  const float length = glm::length(direction);
+  if (!Finite(origin) || !(length > 1e-12f) || !std::isfinite(length) || !(maxDistance > 0) || mask == 0) return false;
+  const float distance = std::min(maxDistance, kMaxRayLength);
+  const Vec3 dir = direction / length;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
+  RayCallback cb;
+  // The GJK cast keeps long rays against boxes and spheres exact to well under a millimetre.
+  cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  cb.mask = mask;
+  cb.hitTriggers = hitTriggers;
+  impl_->world->rayTest(from, to, cb);
+  if (!cb.collider) return false;
+  hit.collider = cb.collider->component;
+  hit.layer = cb.collider->layer;
+  hit.distance = cb.m_closestHitFraction * distance;
+  hit.point = origin + dir * hit.distance;
+  Vec3 n = FromBt(cb.normal);
+  hit.normal = glm::length(n) > 1e-12f ? glm::normalize(n) : -dir;
+  return true;
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    engine_.log.Error("[physics] IgnoreLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) +
+                      "): layers run from 0 to 31; nothing changed");
+    return;
+  }
+  LayerMask* m = impl_->layerMasks;
+  if (ignore) {
+    m[a] &= ~LayerBit(b);
+    m[b] &= ~LayerBit(a);
+  } else {
+    m[a] |= LayerBit(b);
+    m[b] |= LayerBit(a);
+  }
+  impl_->RefreshAllFilters();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (impl_->layerMasks[a] & LayerBit(b)) == 0;
+}
+
 } // namespace cs

@@ -23,10 +23,15 @@ public:
   void IgnoreLayerCollision(int a, int b, bool ignore = true);
   bool GetIgnoreLayerCollision(int a, int b) const;
 
-  // Frame loop.
+  // Frame loop. Step runs exactly one internal step of dt and collects the contacts that
+  // began in it; DispatchContacts then calls OnCollisionEnter / OnTriggerEnter.
   void Step(float dt);
   void DispatchContacts();
-  void Reset(); // a fresh, empty world (scene loads)
+  // A fresh, empty world (scene loads). Gravity and the layer collision matrix are settings
+  // and stay. Components still alive are let go; they come back when enabled again.
+  void Reset();
+  // Picks up placements that game code wrote through Transforms (Step does this first).
+  void SyncTransforms();
 
   // Component registration (Rigidbody and Collider call these).
   void AddBody(Rigidbody& rb);
@@ -37,6 +42,7 @@ public:
   // For benchmarks: the underlying world, as an opaque pointer (a btDiscreteDynamicsWorld*).
   void* nativeWorld() const;
   int bodyCount() const;
+  int colliderCount() const; // registered colliders, static and attached
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -1,0 +1,197 @@
+#pragma once
+// Inside engine/physics only: the Bullet world and the records it keeps per body and per
+// collider. Rigidbody and Collider reach these through PhysicsWorld::impl().
+//
+//   ObjectInfo   the user pointer of every Bullet collision object
+//   ColliderRec  one registered collider: its shape, and its own collision object when it
+//                is static or a trigger riding on a body
+//   BodyRec      one registered rigid body: the Bullet body, its compound, the forces
+//                gathered since the last step, its last placements
+//   Impl         the world, the records, the layer matrix and the contact book-keeping
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace cs {
+
+struct BodyRec;
+struct ColliderRec;
+
+inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct ObjectInfo {
+  BodyRec* body = nullptr;         // the body the object moves with; null when static
+  ColliderRec* collider = nullptr; // its only collider; null for a body's own object
+  LayerMask rayLayers = 0;         // layers of the colliders it carries, for ray masks
+  bool trigger = false;
+};
+
+enum class ShapeKind { None, Box, Sphere, Mesh };
+
+// What a collider's shape was built from; any change rebuilds the shape.
+struct ShapeKey {
+  ShapeKind kind = ShapeKind::Box;
+  bool isTrigger = false;
+  Vec3 center{0, 0, 0};
+  Vec3 size{0, 0, 0};
+  float radius = 0;
+  const Mesh* mesh = nullptr;
+  Vec3 scale{1, 1, 1}; // the collider object's lossy scale
+  bool operator==(const ShapeKey&) const = default;
+};
+
+// What a static collider's world placement was computed from. Setter writes anywhere up the
+// chain bump a version; direct writes to the collider's own local fields are compared too.
+struct PlacementKey {
+  unsigned versions = 0;
+  Vec3 localPosition{0, 0, 0};
+  Quat localRotation{1, 0, 0, 0};
+  Vec3 localScale{1, 1, 1};
+  bool operator==(const PlacementKey&) const = default;
+};
+
+struct ColliderRec {
+  Collider* component = nullptr;
+  uint32_t serial = 0;       // never reused: names the collider in contact pairs
+  BodyRec* owner = nullptr;  // null: static (or detached)
+  bool detached = false;     // its body left while the collider itself is going away
+  int layer = 0;             // the object's layer, checked to lie in 0..31
+  int sourceLayer = 0;       // the object's layer as last read
+  ShapeKey key;
+  std::unique_ptr<btCollisionShape> shape; // null when no shape could be built
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::unique_ptr<btCollisionObject> object; // static collider, or a trigger riding a body
+  bool objectInWorld = false;
+  ObjectInfo info;
+  PlacementKey placed;                      // static: the placement last applied
+  Vec3 relPosition{0, 0, 0};                // attached: shape centre in the body's axes
+  Quat relRotation{1, 0, 0, 0};
+};
+
+struct BodyRec {
+  Rigidbody* component = nullptr;
+  uint32_t serial = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRec*> solids;   // the compound's children, in child order
+  std::vector<ColliderRec*> triggers; // each rides on its own collision object
+  bool direct = false;                // the one solid's shape is the body's shape itself
+  bool inWorld = false;
+  bool needsRebuild = false;          // a solid moved in a way only a rebuild can follow
+  ObjectInfo info;
+  int layer = 0;
+  int sourceLayer = 0;
+  bool kinematic = false;
+  // Component settings as last applied to Bullet.
+  float mass = 1;
+  float inertiaScale = 1;
+  bool useGravity = true;
+  bool freezeRotation = false;
+  // Gathered since the last step, world axes.
+  Vec3 force{0, 0, 0};        // N
+  Vec3 acceleration{0, 0, 0}; // m/s^2
+  Vec3 torque{0, 0, 0};       // N m
+  Vec3 angularAcceleration{0, 0, 0}; // rad/s^2
+  // Placement as written to the Transform after the last step, and the one before.
+  Vec3 lastPosition{0, 0, 0};
+  Quat lastRotation{1, 0, 0, 0};
+  Vec3 previousPosition{0, 0, 0};
+  Quat previousRotation{1, 0, 0, 0};
+  bool warnedMass = false;
+  bool warnedValue = false;
+  bool warnedDrag = false;
+};
+
+// A contact that began in the last step, waiting for DispatchContacts.
+struct ContactEvent {
+  Ref<Collider> a, b;
+  bool trigger = false;
+  Vec3 impulseOnA{0, 0, 0};
+  Vec3 point{0, 0, 0};
+};
+
+// Broadphase pair rule: layers first, then only pairs where something can happen. Two
+// static colliders never pair, a kinematic body meets only triggers, and a body never
+// meets the triggers riding on it.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PhysicsWorld::Impl {
+  Impl(PhysicsWorld& owner, Engine& engine);
+  ~Impl();
+
+  PhysicsWorld& owner;
+  Engine& engine;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  PairFilter filter;
+
+  std::vector<std::unique_ptr<BodyRec>> bodies;        // registration order
+  std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
+  uint32_t nextSerial = 1;
+  LayerMask layerMasks[32];
+  Vec3 appliedGravity{0, -9.81f, 0};
+  std::vector<uint64_t> touching;    // collider pairs touching after the last step, sorted
+  std::vector<ContactEvent> pending; // enters found by the last step
+  bool warnedStep = false; // bad gravity
+  bool warnedDt = false;
+
+  // World life.
+  void BuildWorld();
+  void ClearAll();
+
+  // Records.
+  BodyRec* FindOwner(const Collider& c, const BodyRec* skip = nullptr) const;
+  static ShapeKind KindOf(const Collider& c);
+  static ShapeKey KeyOf(const Collider& c, ShapeKind kind);
+  int LayerOf(const GameObject& o);
+  void BuildShape(ColliderRec& r);
+  void MakeStatic(ColliderRec& r);
+  void Unplace(ColliderRec& r); // takes its own object out of the world and drops it
+  void Reshape(ColliderRec& r, const ShapeKey& key);
+  void Attach(ColliderRec& r, BodyRec& b);
+  void Detach(ColliderRec& r);
+  void RebuildBody(BodyRec& b);
+  void ApplyMass(BodyRec& b);
+  void SyncMass(BodyRec& b);
+  float SafeMass(BodyRec& b);
+  void SetKinematic(BodyRec& b, bool on);
+  void PlaceStatic(ColliderRec& r);
+  void PlaceRiders(BodyRec& b);
+  void SetBodyPlacement(BodyRec& b, Vec3 p, Quat q, bool teleport);
+  void AddBodyToWorld(BodyRec& b);
+  void RemoveBodyFromWorld(BodyRec& b);
+  void AddObjectToWorld(ColliderRec& r);
+  void RemoveObjectFromWorld(ColliderRec& r);
+  void RefreshInfo(BodyRec& b);
+  void RefreshAllFilters();
+  void Sync();
+  void CollectContacts();
+
+  // Forces, from the Rigidbody operations.
+  void AddForce(BodyRec& b, Vec3 f, ForceMode mode);
+  void AddForceAtPosition(BodyRec& b, Vec3 f, Vec3 worldPoint, ForceMode mode);
+  void AddTorque(BodyRec& b, Vec3 t, ForceMode mode);
+  bool CheckValue(BodyRec& b, Vec3 v, const char* what);
+
+  int FilterGroup(int layer) const { return int(LayerBit(layer)); }
+  int FilterMask(int layer) const { return int(layerMasks[layer]); }
+  static ColliderRec* Resolve(const ObjectInfo& info, int childIndex);
+};
+
+} // namespace cs

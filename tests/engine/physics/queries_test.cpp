@@ -1,0 +1,313 @@
+// Ray casts, how components join and leave the world, Reset, and bad values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsScene.h"
+
+using namespace cs;
+using namespace cs::test;
+
+namespace {
+
+void ExpectNear(Vec3 got, Vec3 want, float tol) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+bool Hits(Engine& e, Vec3 origin, Vec3 dir = {0, -1, 0}, LayerMask mask = kAllLayers, float length = 100) {
+  RaycastHit hit;
+  return e.physics().Raycast(origin, dir, length, mask, hit);
+}
+
+} // namespace
+
+// --- ray casts ----------------------------------------------------------------------------
+
+struct RayCase {
+  const char* name;
+  Vec3 origin;
+  Vec3 direction;
+  float maxDistance;
+  LayerMask mask;
+  bool hitTriggers;
+  bool hits;
+  int layer;
+  float distance;
+  Vec3 point;
+  Vec3 normal;
+};
+
+class Raycast : public ::testing::TestWithParam<RayCase> {};
+
+// Ground (layer 12) with its top at y 0; a trigger slab (layer 5) from y 2 to 3 over the
+// origin; a free box (layer 8) centred at (5, 1, 0); a triangle mesh (layer 13) at y -1 under
+// x 20..30.
+TEST_P(Raycast, ReturnsTheClosestHitAmongTheMaskedLayers) {
+  const RayCase c = GetParam();
+  Engine e;
+  AddBox(e, {.name = "ground", .position = {0, -0.5f, 0}, .size = {20, 1, 20}, .layer = 12});
+  AddBox(e, {.name = "zone", .position = {0, 2.5f, 0}, .size = {2, 1, 2}, .layer = 5, .trigger = true});
+  GameObject& body = AddBox(e, {.name = "crate", .position = {5, 1, 0}, .layer = 8, .body = true});
+  body.GetComponent<Rigidbody>()->SetKinematic(true);
+  auto mesh = FlatGrid(10, 4, -1);
+  e.BeginBatch();
+  GameObject& patch = e.CreateObject("patch");
+  patch.layer = 13;
+  patch.transform().localPosition = {25, 0, 0};
+  patch.AddComponent<MeshCollider>().mesh = mesh;
+  e.EndBatch();
+
+  RaycastHit hit;
+  const bool got = e.physics().Raycast(c.origin, c.direction, c.maxDistance, c.mask, hit, c.hitTriggers);
+  ASSERT_EQ(got, c.hits);
+  if (!c.hits) return;
+  EXPECT_EQ(hit.layer, c.layer);
+  ASSERT_NE(hit.collider, nullptr);
+  EXPECT_EQ(hit.collider->gameObject().layer, c.layer);
+  EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+  ExpectNear(hit.point, c.point, 1e-3f);
+  ExpectNear(hit.normal, c.normal, 1e-3f);
+}
+
+constexpr Vec3 kDown{0, -1, 0};
+constexpr Vec3 kUp{0, 1, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rays, Raycast,
+    ::testing::Values(
+        RayCase{"TriggerIsHitByDefault", {0, 10, 0}, kDown, 100, kAllLayers, true, true, 5, 7, {0, 3, 0}, kUp},
+        RayCase{"TriggersCanBeSkipped", {0, 10, 0}, kDown, 100, kAllLayers, false, true, 12, 10, {0, 0, 0}, kUp},
+        RayCase{"MaskSelectsTheGround", {0, 10, 0}, kDown, 100, LayerBit(12), true, true, 12, 10, {0, 0, 0}, kUp},
+        RayCase{"MaskWithNothingOnIt", {0, 10, 0}, kDown, 100, LayerBit(13), true, false, 0, 0, {}, {}},
+        RayCase{"TooShort", {0, 10, 0}, kDown, 6.9f, kAllLayers, true, false, 0, 0, {}, {}},
+        RayCase{"LongDirectionIsNormalised", {0, 10, 0}, {0, -5, 0}, 100, kAllLayers, true, true, 5, 7, {0, 3, 0}, kUp},
+        RayCase{"BodyFromTheSide", {-9, 1, 0}, {1, 0, 0}, 100, LayerBit(8), true, true, 8, 13.5f, {4.5f, 1, 0}, {-1, 0, 0}},
+        RayCase{"BodyFromAbove", {5, 10, 0}, kDown, 100, kAllLayers, true, true, 8, 8.5f, {5, 1.5f, 0}, kUp},
+        RayCase{"TriangleMesh", {24, 3, 1}, kDown, 100, kAllLayers, true, true, 13, 4, {24, -1, 1}, kUp},
+        RayCase{"ZeroDirection", {0, 10, 0}, {0, 0, 0}, 100, kAllLayers, true, false, 0, 0, {}, {}},
+        RayCase{"ZeroMask", {0, 10, 0}, kDown, 100, 0, true, false, 0, 0, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& car = e.CreateObject("car");
+  car.layer = 8;
+  auto& rb = car.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  GameObject& wheel = e.CreateObject("wheel", &car.transform());
+  wheel.layer = 3;
+  wheel.transform().localPosition = {2, 0, 0};
+  wheel.AddComponent<SphereCollider>().radius = 0.5f;
+  e.EndBatch();
+
+  RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast({2, 5, 0}, kDown, 10, LayerBit(3), hit));
+  EXPECT_EQ(hit.layer, 3);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(e.physics().Raycast({2, 5, 0}, kDown, 10, LayerBit(8), hit)) << "no collider of the car is on layer 8";
+  // The child moves with its body, and a moved body is hit where it now is, at once.
+  rb.SetPosition({0, 0, 10});
+  EXPECT_FALSE(e.physics().Raycast({2, 5, 0}, kDown, 10, LayerBit(3), hit));
+  ASSERT_TRUE(e.physics().Raycast({2, 5, 10}, kDown, 10, LayerBit(3), hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  // After a step a fast body is hit where the step took it.
+  rb.SetVelocity({100, 0, 0});
+  Steps(e, 1);
+  EXPECT_FALSE(e.physics().Raycast({2, 5, 10}, kDown, 10, LayerBit(3), hit));
+  ASSERT_TRUE(e.physics().Raycast({4, 5, 10}, kDown, 10, LayerBit(3), hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+TEST(Raycast, ScaledBodyScalesItsCollidersAndTheirOffsets) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& car = e.CreateObject("car");
+  car.transform().localScale = {2, 2, 2};
+  car.AddComponent<Rigidbody>().useGravity = false;
+  GameObject& part = e.CreateObject("part", &car.transform());
+  part.transform().localPosition = {1, 0, 0};
+  part.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+  e.EndBatch();
+  RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast({2, 5, 0}, kDown, 10, kAllLayers, hit));
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  EXPECT_FALSE(e.physics().Raycast({1, 5, 0}, kDown, 10, kAllLayers, hit));
+}
+
+// --- joining and leaving ------------------------------------------------------------------
+
+TEST(Registration, InactiveOrDisabledCollidersLeaveTheWorld) {
+  Engine e;
+  GameObject& parent = e.CreateObject("parent");
+  e.BeginBatch();
+  GameObject& o = e.CreateObject("wall", &parent.transform());
+  auto& box = o.AddComponent<BoxCollider>();
+  e.EndBatch();
+  ASSERT_TRUE(Hits(e, {0, 5, 0}));
+  parent.SetActive(false);
+  EXPECT_FALSE(Hits(e, {0, 5, 0}));
+  EXPECT_EQ(e.physics().colliderCount(), 0);
+  parent.SetActive(true);
+  EXPECT_TRUE(Hits(e, {0, 5, 0}));
+  box.SetEnabled(false);
+  EXPECT_FALSE(Hits(e, {0, 5, 0}));
+  box.SetEnabled(true);
+  EXPECT_TRUE(Hits(e, {0, 5, 0}));
+  e.DestroyImmediate(parent);
+  EXPECT_FALSE(Hits(e, {0, 5, 0}));
+  EXPECT_EQ(e.physics().colliderCount(), 0);
+}
+
+TEST(Registration, ObjectCreatedInactiveJoinsWhenActivated) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& o = e.CreateObject("crate");
+  o.SetActive(false);
+  o.transform().localPosition = {0, 3, 0};
+  o.AddComponent<BoxCollider>();
+  o.AddComponent<Rigidbody>();
+  e.EndBatch();
+  Steps(e, 10);
+  EXPECT_EQ(e.physics().bodyCount(), 0);
+  EXPECT_EQ(o.transform().position().y, 3);
+  o.SetActive(true);
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+  Steps(e, 10);
+  EXPECT_LT(o.transform().position().y, 3);
+}
+
+TEST(Registration, ColliderAddedBeforeItsBodyMovesWithIt) {
+  Engine e;
+  // Outside a batch, so each component registers the moment it is added.
+  GameObject& o = e.CreateObject("crate");
+  o.transform().localPosition = {0, 10, 0};
+  o.AddComponent<BoxCollider>(); // static for a moment
+  ASSERT_TRUE(Hits(e, {0, 20, 0}));
+  auto& rb = o.AddComponent<Rigidbody>();
+  GameObject& child = e.CreateObject("bumper", &o.transform());
+  child.transform().localPosition = {3, 0, 0};
+  child.AddComponent<BoxCollider>(); // joins the body's compound
+  EXPECT_EQ(child.GetComponent<BoxCollider>()->attachedRigidbody(), &rb);
+  Steps(e, 25);
+  const float y = rb.position().y;
+  ASSERT_LT(y, 9);
+  RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast({0, 20, 0}, kDown, 30, kAllLayers, hit));
+  EXPECT_NEAR(hit.point.y, y + 0.5f, 1e-3f);
+  ASSERT_TRUE(e.physics().Raycast({3, 20, 0}, kDown, 30, kAllLayers, hit));
+  EXPECT_NEAR(hit.point.y, y + 0.5f, 1e-3f);
+  EXPECT_EQ(hit.collider, child.GetComponent<BoxCollider>());
+}
+
+TEST(Registration, CollidersOfARemovedBodyStayAsStatic) {
+  Engine e;
+  GameObject& o = AddBox(e, {.position = {0, 10, 0}, .body = true});
+  Steps(e, 10);
+  const float y = o.transform().position().y;
+  e.Destroy(*o.GetComponent<Rigidbody>());
+  Steps(e, 1); // the component goes at the end of this frame
+  Steps(e, 20);
+  EXPECT_EQ(e.physics().bodyCount(), 0);
+  EXPECT_EQ(e.physics().colliderCount(), 1);
+  RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast({0, 20, 0}, kDown, 30, kAllLayers, hit));
+  EXPECT_LT(hit.point.y, y + 0.5f); // it fell one more step before the removal, then stopped
+  EXPECT_NEAR(hit.point.y, o.transform().position().y + 0.5f, 1e-4f);
+}
+
+TEST(Registration, MeshColliderOnABodyIsIgnoredWithALogLine) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& o = e.CreateObject("blob");
+  o.AddComponent<Rigidbody>();
+  o.AddComponent<MeshCollider>().mesh = FlatGrid(2, 1);
+  e.EndBatch();
+  EXPECT_TRUE(e.log.ContainsSubstring("MeshCollider on 'blob' is ignored"));
+  EXPECT_EQ(e.physics().colliderCount(), 0);
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+}
+
+TEST(Registration, ShapeChangesAreFollowed) {
+  Engine e;
+  GameObject& o = AddBox(e, {.name = "wall", .position = {0, 0, 0}});
+  auto* box = o.GetComponent<BoxCollider>();
+  RaycastHit hit;
+  box->size = {1, 4, 1};
+  box->center = {0, 1, 0};
+  e.physics().SyncTransforms();
+  ASSERT_TRUE(e.physics().Raycast({0, 10, 0}, kDown, 20, kAllLayers, hit));
+  EXPECT_NEAR(hit.point.y, 3, 1e-3f);
+  o.transform().localScale = {1, 2, 1};
+  e.physics().SyncTransforms();
+  ASSERT_TRUE(e.physics().Raycast({0, 10, 0}, kDown, 20, kAllLayers, hit));
+  EXPECT_NEAR(hit.point.y, 6, 1e-3f);
+  o.layer = 9;
+  e.physics().SyncTransforms();
+  EXPECT_TRUE(e.physics().Raycast({0, 10, 0}, kDown, 20, LayerBit(9), hit));
+  EXPECT_FALSE(e.physics().Raycast({0, 10, 0}, kDown, 20, LayerBit(0), hit));
+}
+
+// --- reset --------------------------------------------------------------------------------
+
+TEST(Reset, EmptiesTheWorld) {
+  Engine e;
+  AddBox(e, {.name = "ground", .position = {0, -0.5f, 0}, .size = {20, 1, 20}});
+  GameObject& box = AddBox(e, {.position = {0, 3, 0}, .body = true});
+  ASSERT_EQ(e.physics().bodyCount(), 1);
+  ASSERT_EQ(e.physics().colliderCount(), 2);
+  e.physics().Reset();
+  EXPECT_EQ(e.physics().bodyCount(), 0);
+  EXPECT_EQ(e.physics().colliderCount(), 0);
+  EXPECT_FALSE(Hits(e, {0, 10, 0}));
+  EXPECT_EQ(box.GetComponent<Rigidbody>()->velocity(), vec3::zero);
+  Steps(e, 10);
+  EXPECT_EQ(box.transform().position().y, 3) << "let go of: no longer simulated";
+  // Let-go components come back when enabled again; the new world works.
+  box.SetActive(false);
+  box.SetActive(true);
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+  Steps(e, 10);
+  EXPECT_LT(box.transform().position().y, 3);
+}
+
+TEST(Reset, SceneLoadsStartFromAnEmptyWorld) {
+  Engine e;
+  e.RegisterScene("a", 0, [](Engine& en) { AddBox(en, {.position = {0, 3, 0}, .body = true}); });
+  e.LoadSceneNow("a");
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+  Steps(e, 5);
+  e.LoadSceneNow("a");
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+  EXPECT_EQ(e.physics().colliderCount(), 1);
+}
+
+// --- bad values ---------------------------------------------------------------------------
+
+TEST(BadValues, AreLoggedAndFallBackToSafeOnes) {
+  Engine e;
+  // A mesh with one triangle pointing past its vertices and a dangling index.
+  auto mesh = FlatGrid(4, 1);
+  mesh->indices.insert(mesh->indices.end(), {0, 1, 99, 2});
+  AddMeshGround(e, mesh);
+  EXPECT_TRUE(e.log.ContainsSubstring("1 triangles with bad indices"));
+  EXPECT_TRUE(e.log.ContainsSubstring("not a whole number of triangles"));
+  EXPECT_TRUE(Hits(e, {0.5f, 5, 0.5f})) << "the good triangles still collide";
+
+  GameObject& o = AddBox(e, {.name = "weightless", .position = {0, 5, 0}, .body = true, .mass = 0});
+  auto* rb = o.GetComponent<Rigidbody>();
+  rb->AddForce({NAN, 0, 0});
+  rb->SetVelocity({0, INFINITY, 0});
+  Steps(e, 5);
+  EXPECT_TRUE(e.log.ContainsSubstring("Rigidbody on 'weightless' has mass 0"));
+  EXPECT_TRUE(e.log.ContainsSubstring("non-finite force is ignored"));
+  EXPECT_NEAR(rb->velocity().y, -9.81f * 5 * kStep, 1e-3f) << "falls as if it had mass 1";
+  EXPECT_EQ(rb->velocity().x, 0);
+
+  AddBox(e, {.name = "flat", .position = {10, 0, 0}, .size = {1, 0, 1}});
+  EXPECT_TRUE(e.log.ContainsSubstring("BoxCollider on 'flat' has a flat size"));
+  e.physics().Step(-1);
+  EXPECT_TRUE(e.log.ContainsSubstring("step of"));
+}
