@@ -303,9 +303,11 @@ void SqliteStore::Open() {
     incident = "the save file \"" + path_ + "\" is damaged (" + main.reason + "); kept it as \"" + aside + "\"";
   } else if (Exists(path_ + "-wal") || Exists(path_ + "-journal")) {
     // A journal without its file is a leftover that must not be replayed onto a new file.
+    const char* sidecar = Exists(path_ + "-wal") ? "-wal" : "-journal";
     std::string aside = MoveAside(path_, ec);
+    if (aside.empty()) return runFromMemory("its journal is left without the file and cannot be moved aside: " + ec.message());
     incident = "the save file \"" + path_ + "\" is missing but its journal was left behind; kept it as \"" +
-               aside + "-wal\"";
+               aside + sidecar + "\"";
   }
 
   // Recover from the last good backup when there is one.
