@@ -399,7 +399,9 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
       float t = p.life > 0 ? Clamp01(p.age / p.life) : 1.0f;
       float size = e->startSize + (e->endSize - e->startSize) * t;
       Color c = Mul(Mix(e->startColor, e->endColor, t), look.tint);
-      if (look.additive) c = Mul(c, Mix(Color{1, 1, 0.7f, 1}, Color{1, 0.55f, 0.25f, 1}, t)); // yellow core to orange
+      // Flames go from a yellow core to orange, and add only part of their light so a
+      // cluster of them keeps its colour instead of burning out to white.
+      if (look.additive) c = Mul(c, Mix(Color{1, 0.9f, 0.5f, 0.7f}, Color{1, 0.5f, 0.15f, 0.7f}, t));
       if (c.a <= 0.002f || !(size > 0) || !frustum.Sees(p.position, size)) continue;
       Puff puff{p.position, size, c, glm::dot(p.position - cameraPos_, camForward)};
       (look.additive ? addPuffs : blendedPuffs).push_back(puff);

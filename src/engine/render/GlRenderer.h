@@ -39,7 +39,7 @@ class GlRenderer {
 public:
   // Settings, read every frame.
   bool shadows = true;
-  int shadowMapSize = 2048;   // texels per side
+  int shadowMapSize = 1024;   // texels per side: 2048 costs twice the frame in software GL
   float shadowDistance = 60;  // world units covered by the shadow map around the view
   bool cullBackFaces = false; // content winds faces outward, but thin parts are one-sided
 
