@@ -283,7 +283,8 @@ TEST(EventRun, HapticsFollowTheSavedSetting) {
     RunFixture f;
     f.store.SetInt(keys::kFeedback, 0);
     f.e.LoadScene(1);
-    f.e.Frame(0.016f);
+    f.e.Frame(0.016f); // the load happens at the end of this frame
+    f.e.Frame(0.016f); // the new run reads the setting on its first frame
     f.em->Begin();
     f.em->TogglePause();
     f.em->Restart();
@@ -341,14 +342,15 @@ TEST(Results, ScoresAMedalPaysCoinsAndUpgradesTheBestFinish) {
 
 TEST(Results, LogsTheScoringLines) {
   RunFixture f;
-  f.FinishRun(19, 1.0f, 4, {12.5f, 12.5f}, {2.5f});
+  f.FinishRun(19, 1.0f, 4, {10.5f, 10.5f}, {2.5f});
   EXPECT_TRUE(f.e.log.ContainsSubstring("Drift Percentage: "));
-  EXPECT_TRUE(f.e.log.Contains("Avg angle : 12")); // 12.5 rounds to even
+  EXPECT_TRUE(f.e.log.Contains("Avg angle : 10")); // 10.5 rounds to even: two stars
   EXPECT_TRUE(f.e.log.Contains("Line : 2"));
   EXPECT_TRUE(f.e.log.Contains("3 star"));
   EXPECT_TRUE(f.e.log.Contains("Speed : " + std::to_string(int(f.em->timer))));
   EXPECT_TRUE(f.e.log.Contains("Initiations : 4"));
   // The earned stars are tinted yellow, the others keep their colour.
+  EXPECT_FLOAT_EQ(f.em->angleStars[0]->color.g, 235.0f / 255.0f);
   EXPECT_FLOAT_EQ(f.em->angleStars[1]->color.g, 235.0f / 255.0f);
   EXPECT_FLOAT_EQ(f.em->angleStars[2]->color.g, 1.0f);
 }
@@ -411,4 +413,28 @@ TEST(Results, CoinBalanceSaturatesAtTheLargest32BitValue) {
   f.store.SetInt(keys::kCoinBalance, 2147483600);
   f.FinishRun(19, 1.0f, 4, {12}, {2});
   EXPECT_EQ(f.store.GetInt(keys::kCoinBalance), 2147483647);
+}
+
+TEST(Results, ReplayIsOfferedAfterTheRecordingClosesAndPlaysOnRequest) {
+  RunFixture f;
+  f.em->Begin();
+  f.Run(23);
+  f.em->EventFinished();
+  f.Stats(f.em->timer, 4, {12});
+  f.Run(3.4f); // scored at 2 s, the replay offer comes 1.5 s later
+  EXPECT_FALSE(f.em->replayButton->activeSelf());
+  EXPECT_TRUE(f.recorder.recording);
+  f.Run(0.2f);
+  EXPECT_TRUE(f.em->replayButton->activeSelf());
+  EXPECT_FALSE(f.recorder.recording);
+  f.em->ViewReplay();
+  EXPECT_EQ(f.recorder.Count(RecorderCall::PlayLastRecording), 1);
+}
+
+TEST(Results, AnUnsupportedRecorderIsNeverAskedToRecordAndOffersNoReplay) {
+  RunFixture f;
+  f.recorder.supported = false;
+  f.FinishRun(19, 1.0f, 4, {12}, {2});
+  EXPECT_TRUE(f.recorder.calls.empty());
+  EXPECT_FALSE(f.em->replayButton->activeSelf());
 }
