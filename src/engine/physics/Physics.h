@@ -85,8 +85,8 @@ public:
   Quat rotation() const;
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
-  // The placement one step before the current one, for drawing between two physics states.
-  // A teleport through the Transform resets it to the new placement.
+  // The placement after the step before the last one: drawing between it and the placement
+  // after the last step is smooth. A teleport through the Transform resets it.
   Vec3 previousPosition() const;
   Quat previousRotation() const;
 

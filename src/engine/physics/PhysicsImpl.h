@@ -103,9 +103,12 @@ struct BodyRec {
   Vec3 acceleration{0, 0, 0}; // m/s^2
   Vec3 torque{0, 0, 0};       // N m
   Vec3 angularAcceleration{0, 0, 0}; // rad/s^2
-  // Placement as written to the Transform after the last step, and the one before.
+  // The Transform's placement as we last wrote or saw it (a difference is a teleport).
   Vec3 lastPosition{0, 0, 0};
   Quat lastRotation{1, 0, 0, 0};
+  // Placement after the last step and after the one before, for drawing between them.
+  Vec3 stepPosition{0, 0, 0};
+  Quat stepRotation{1, 0, 0, 0};
   Vec3 previousPosition{0, 0, 0};
   Quat previousRotation{1, 0, 0, 0};
   bool warnedMass = false;

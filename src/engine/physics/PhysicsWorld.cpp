@@ -202,8 +202,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     p = Vec3(0);
     q = Identity();
   }
-  b.lastPosition = b.previousPosition = p;
-  b.lastRotation = b.previousRotation = q;
+  b.lastPosition = b.stepPosition = b.previousPosition = p;
+  b.lastRotation = b.stepRotation = b.previousRotation = q;
   btTransform tr = MakeTransform(p, q);
   b.body->setWorldTransform(tr);
   b.body->setInterpolationWorldTransform(tr);
@@ -620,8 +620,8 @@ void PhysicsWorld::Impl::SetBodyPlacement(BodyRec& b, Vec3 p, Quat q, bool telep
   if (b.inWorld) world->updateSingleAabb(&body);
   PlaceRiders(b);
   if (teleport) {
-    b.previousPosition = p;
-    b.previousRotation = glm::normalize(q);
+    b.previousPosition = b.stepPosition = p;
+    b.previousRotation = b.stepRotation = glm::normalize(q);
   }
 }
 
@@ -792,10 +792,12 @@ void PhysicsWorld::Step(float dt) {
   //    body instead of reversing it; 5. placements back into the Transforms, riders follow
   for (auto& up : w.bodies) {
     BodyRec& b = *up;
-    b.previousPosition = b.lastPosition;
-    b.previousRotation = b.lastRotation;
-    if (b.kinematic) continue;
     btRigidBody& body = *b.body;
+    b.previousPosition = b.stepPosition;
+    b.previousRotation = b.stepRotation;
+    b.stepPosition = FromBt(body.getWorldTransform().getOrigin());
+    b.stepRotation = FromBt(body.getWorldTransform().getRotation());
+    if (b.kinematic) continue;
     Rigidbody& rb = *b.component;
     float drag = rb.drag, angularDrag = rb.angularDrag;
     if (!(drag >= 0) || !std::isfinite(drag) || !(angularDrag >= 0) || !std::isfinite(angularDrag)) {

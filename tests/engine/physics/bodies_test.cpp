@@ -313,9 +313,17 @@ TEST(Placement, PreviousPlacementTrailsByOneStep) {
   auto* rb = o.GetComponent<Rigidbody>();
   Steps(e, 5);
   const Vec3 before = rb->position();
+  const Quat turnedFrom = rb->rotation();
+  // Steering between steps, as a driving model does, is motion too: it is not a teleport.
+  rb->SetRotation(Euler(0, 10, 0));
   Steps(e, 1);
   ExpectNear(rb->previousPosition(), before, 0);
+  EXPECT_GT(glm::abs(glm::dot(rb->previousRotation(), turnedFrom)), 0.99999f);
   EXPECT_LT(rb->position().y, before.y);
+  // A teleport through the Transform leaves nothing to draw between.
+  o.transform().SetPosition({3, 3, 3});
+  Steps(e, 1);
+  EXPECT_NEAR(rb->previousPosition().x, 3, 1e-6f);
 }
 
 // --- repeatability ------------------------------------------------------------------------
