@@ -11,7 +11,11 @@
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
+#include "driving/VirtualButton.h"
+#include "driving/VirtualWheel.h"
 #include "events/GameServiceIds.h"
+#include "events/LeaderboardManager.h"
+#include "events/LeaderboardView.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
@@ -34,6 +38,7 @@ struct AppServices {
   std::unique_ptr<HouseAdverts> ads;
   std::unique_ptr<LocalGameServices> gameServices;
   std::unique_ptr<NetworkReachabilityProbe> network;
+  std::unique_ptr<GameServiceContext> gameServiceContext;
 
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
@@ -49,12 +54,28 @@ struct AppServices {
     gameServices = std::make_unique<LocalGameServices>(e, profile);
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
     GameServiceIds::Load(GameServiceIds::DefaultPath(e.dataDir), e.log);
+    std::vector<std::string> achievements;
+    for (const ServiceId* id : GameServiceIds::Achievements()) achievements.push_back(id->value());
+    gameServices->SetCatalogue(achievements, {LeaderboardView::leaderBoardID.value(), LeaderboardView::leaderBoardLevelID.value()});
+    gameServiceContext = std::make_unique<GameServiceContext>(*store, *gameServices, *network, e.log);
+    // Replays carry the player's controls too, read from the scene's wheel and brake.
+    recorder->SetControlProbes(
+        {[&e]() -> std::optional<float> {
+           if (auto* w = e.FindObjectOfType<VirtualWheel>()) return w->Rotation();
+           return std::nullopt;
+         },
+         [&e]() -> std::optional<bool> {
+           if (GameObject* b = e.Find("BrakeBTN"))
+             if (auto* v = b->GetComponent<VirtualButton>()) return v->isPressed;
+           return std::nullopt;
+         }});
     e.services.Set<IStore>(store.get());
     e.services.Set<IHaptics>(haptics.get());
     e.services.Set<IRecorder>(recorder.get());
     e.services.Set<IRewardedAds>(ads.get());
     e.services.Set<IGameServices>(gameServices.get());
     e.services.Set<INetwork>(network.get());
+    e.services.Set<GameServiceContext>(gameServiceContext.get());
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }
 };
