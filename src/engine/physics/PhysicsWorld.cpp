@@ -970,6 +970,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     ColliderRec* c = info ? PhysicsWorld::Impl::Resolve(*info, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1)
                           : nullptr;
     if (!c || !(LayerBit(c->layer) & mask) || (c->key.isTrigger && !hitTriggers)) return m_closestHitFraction;
+    // A ray that starts inside a box or sphere does not see it (Bullet answers that case
+    // differently per shape); a triangle mesh is a surface, so a start on it is a hit.
+    if (r.m_hitFraction <= 0 && c->key.kind != ShapeKind::Mesh) return m_closestHitFraction;
     if (collider && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;

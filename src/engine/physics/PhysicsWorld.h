@@ -1,6 +1,16 @@
 #pragma once
 // The scene's dynamics world. The engine's frame loop steps it after every FixedUpdate pass
 // and dispatches the contacts collected during the step (never from inside Bullet).
+//
+// Pairs. Layers filter first (a body filters by its own object's layer, a static or trigger
+// collider by its object's). Then only pairs where something can happen meet: anything with
+// a dynamic body, and triggers with kinematic bodies. Static never meets static.
+// Contacts. After each step the touching collider pairs are compared with those after the
+// step before; a pair that touches now and did not then is an enter, so a pair that parts
+// and touches again enters again. OnCollisionEnter / OnTriggerEnter go to the active,
+// enabled components of each collider's object and of its body's object.
+// Ray casts. Each collider is hit only if its own object's layer is in the mask; a ray that
+// starts inside a box or sphere does not see that one.
 #include <memory>
 
 #include "engine/physics/Physics.h"

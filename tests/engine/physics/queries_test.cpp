@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"BodyFromTheSide", {-9, 1, 0}, {1, 0, 0}, 100, LayerBit(8), true, true, 8, 13.5f, {4.5f, 1, 0}, {-1, 0, 0}},
         RayCase{"BodyFromAbove", {5, 10, 0}, kDown, 100, kAllLayers, true, true, 8, 8.5f, {5, 1.5f, 0}, kUp},
         RayCase{"TriangleMesh", {24, 3, 1}, kDown, 100, kAllLayers, true, true, 13, 4, {24, -1, 1}, kUp},
+        RayCase{"StartInsideABoxSkipsIt", {5, 1, 0}, kDown, 100, LayerBit(8), true, false, 0, 0, {}, {}},
+        RayCase{"StartInsideABoxSeesWhatIsBelow", {5, 1, 0}, kDown, 100, kAllLayers, true, true, 12, 1, {5, 0, 0}, kUp},
         RayCase{"ZeroDirection", {0, 10, 0}, {0, 0, 0}, 100, kAllLayers, true, false, 0, 0, {}, {}},
         RayCase{"ZeroMask", {0, 10, 0}, kDown, 100, 0, true, false, 0, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,6 +110,7 @@ TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
   EXPECT_EQ(hit.layer, 3);
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
   EXPECT_FALSE(e.physics().Raycast({2, 5, 0}, kDown, 10, LayerBit(8), hit)) << "no collider of the car is on layer 8";
+  EXPECT_FALSE(e.physics().Raycast({2, 0.2f, 0}, kDown, 10, LayerBit(3), hit)) << "starts inside the wheel";
   // The child moves with its body, and a moved body is hit where it now is, at once.
   rb.SetPosition({0, 0, 10});
   EXPECT_FALSE(e.physics().Raycast({2, 5, 0}, kDown, 10, LayerBit(3), hit));
