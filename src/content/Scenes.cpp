@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "content/ContentLibrary.h"
+#include "content/EventScene.h"
+#include "content/MainMenuStub.h"
 #include "content/TestGround.h"
 
 namespace cs {
@@ -12,6 +14,13 @@ bool RegisterScenes(Engine& engine) {
   bool ok = content->LoadCars(engine.log);
   engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex,
                        [content](Engine& e) { BuildTestGround(e, *content); });
+  // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A
+  // refused event file is logged and leaves the menu without those events.
+  std::vector<EventData> events;
+  RegisterEventScenes(engine, content, "TheOval", &events);
+  std::vector<MenuEvent> menu;
+  for (const EventData& ev : events) menu.push_back({ev.scene, ev.title});
+  RegisterMainMenu(engine, content, std::move(menu));
   return ok;
 }
 

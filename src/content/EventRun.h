@@ -1,0 +1,36 @@
+#pragma once
+// Whole events without a window: load an event's track scene, tap the start panel's BEGIN
+// with a pointer through the UI, put the bot at the controls, run fixed 1/60 s frames until
+// the results are complete (the replay button shows, or the end panel has been up 1.5 s),
+// read the result, then tap RESTART on the end panel for the next run, as a player would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "events/MedalTier.h"
+
+namespace cs {
+
+struct EventRunResult {
+  std::string event;        // the event's scene name
+  bool ok = false;          // the run reached its results
+  std::string error;        // why not, when !ok
+  MedalTier tier = MedalTier::Incomplete;
+  int32_t stars = 0;        // star total
+  int angle = 0, line = 0, speed = 0, style = 0; // stars of each category, as the end panel shows them
+  int32_t coins = 0;        // coins paid for the run
+  float time = 0;           // the run's timer, seconds (rounded when the run was scored)
+  float drift = 0;          // drift percentage
+  float gameSeconds = 0;    // game time from the scene load to the complete results
+};
+
+// Seeds engine.random with `seed` once, registers the scenes when the event is unknown and
+// plays `runs` runs one after the other (a failed run ends the series; it is the last result).
+std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& eventName, int runs, uint64_t seed);
+
+// event=NAME medal=<tier> stars=<total> angle=<n> line=<n> speed=<n> style=<n> coins=<n>
+// time=<s> drift=<percent>; a failed run prints event=NAME error=<why>.
+std::string FormatEventLine(const EventRunResult& result);
+
+} // namespace cs
