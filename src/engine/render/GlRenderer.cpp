@@ -75,11 +75,10 @@ float ShadowFactor() {
   float t = uShadowTexel.x;
   float z = p.z - 0.0004;
   // Four bilinear compare taps: a soft 4x4 filter.
-  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * t, z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * t, z));
-  s *= 0.25;
+  // Two bilinear compare taps, a texel apart: a soft edge of about three texels.
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.6, 0.35) * t, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.6, -0.35) * t, z));
+  s *= 0.5;
   vec2 e = min(p.xy, 1.0 - p.xy);
   float edge = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0); // fade out towards the map's border
   return mix(1.0, s, edge);
@@ -206,9 +205,10 @@ GlRenderer::GlRenderer(Log* log) : log_(log), ui_(log) {}
 
 GlRenderer::~GlRenderer() { Unload(); }
 
-bool GlRenderer::Load(std::string& error) {
-  if (!meshProgram_.Load(kMeshVertex, kMeshFragment, error) || !depthProgram_.Load(kDepthVertex, kDepthFragment, error) ||
-      !fxProgram_.Load(kFxVertex, kFxFragment, error) || !ui_.Load(error))
+bool GlRenderer::Load(std::string& error, ShaderDialect dialect) {
+  if (!meshProgram_.Load(kMeshVertex, kMeshFragment, error, dialect) ||
+      !depthProgram_.Load(kDepthVertex, kDepthFragment, error, dialect) ||
+      !fxProgram_.Load(kFxVertex, kFxFragment, error, dialect) || !ui_.Load(error, dialect))
     return false;
   GLuint p = meshProgram_.id();
   auto u = [p](const char* n) { return glGetUniformLocation(p, n); };

@@ -48,7 +48,7 @@ public:
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  bool Load(std::string& error); // needs a current GL context
+  bool Load(std::string& error, ShaderDialect dialect = ShaderDialect::Desktop); // needs a current context
   void Unload();
 
   // Draws the engine's active camera and canvases into the bound framebuffer.

@@ -5,9 +5,9 @@
 namespace cs {
 
 namespace {
-GLuint Compile(GLenum type, const char* body, std::string& error) {
+GLuint Compile(GLenum type, const char* body, std::string& error, ShaderDialect dialect) {
   const char* header = "\nprecision highp float;\nprecision highp int;\n";
-  const char* sources[3] = {GlProgram::VersionLine(), header, body};
+  const char* sources[3] = {GlProgram::VersionLine(dialect), header, body};
   GLuint s = glCreateShader(type);
   glShaderSource(s, 3, sources, nullptr);
   glCompileShader(s);
@@ -26,13 +26,15 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
 }
 } // namespace
 
-const char* GlProgram::VersionLine() { return "#version 330 core"; }
+const char* GlProgram::VersionLine(ShaderDialect d) {
+  return d == ShaderDialect::Gles ? "#version 300 es" : "#version 330 core";
+}
 
-bool GlProgram::Load(const char* vertexBody, const char* fragmentBody, std::string& error) {
+bool GlProgram::Load(const char* vertexBody, const char* fragmentBody, std::string& error, ShaderDialect dialect) {
   Unload();
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, error);
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, error, dialect);
   if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, error, dialect);
   if (!fs) {
     glDeleteShader(vs);
     return false;

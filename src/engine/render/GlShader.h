@@ -10,6 +10,9 @@
 
 namespace cs {
 
+// Which GLSL the bodies are compiled as: the desktop's, or the mobile one (OpenGL ES 3.0).
+enum class ShaderDialect { Desktop, Gles };
+
 class GlProgram {
 public:
   GlProgram() = default;
@@ -18,13 +21,14 @@ public:
   GlProgram& operator=(const GlProgram&) = delete;
 
   // Compiles and links; on failure returns false with the driver's log in error.
-  bool Load(const char* vertexBody, const char* fragmentBody, std::string& error);
+  bool Load(const char* vertexBody, const char* fragmentBody, std::string& error,
+            ShaderDialect dialect = ShaderDialect::Desktop);
   void Unload();
   void Use() const { glUseProgram(id_); }
   GLuint id() const { return id_; }
   GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
-  static const char* VersionLine(); // "#version 330 core" on the desktop
+  static const char* VersionLine(ShaderDialect d); // "#version 330 core" on the desktop
 
 private:
   GLuint id_ = 0;

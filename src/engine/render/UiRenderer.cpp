@@ -46,8 +46,8 @@ UiRenderer::UiRenderer(Log* log) : log_(log), fonts_(log) { fonts_.Load(FontStac
 
 UiRenderer::~UiRenderer() { Unload(); }
 
-bool UiRenderer::Load(std::string& error) {
-  if (!program_.Load(kUiVertex, kUiFragment, error)) return false;
+bool UiRenderer::Load(std::string& error, ShaderDialect dialect) {
+  if (!program_.Load(kUiVertex, kUiFragment, error, dialect)) return false;
   uProjection_ = program_.Uniform("uProjection");
   uTexture_ = program_.Uniform("uTexture");
 

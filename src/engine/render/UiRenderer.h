@@ -28,7 +28,7 @@ public:
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  bool Load(std::string& error); // needs a current GL context
+  bool Load(std::string& error, ShaderDialect dialect = ShaderDialect::Desktop); // needs a current context
   void Unload();
 
   void Build(Engine& engine);
