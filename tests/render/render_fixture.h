@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -94,9 +95,13 @@ inline Vec2 ProjectPitched(Vec3 p, Vec3 eye, float pitchDeg, float fovDeg, int w
   return {float(w) * 0.5f + r.x / z * focal, float(h) * 0.5f + glm::dot(r, up) / z * focal};
 }
 
+// Where pictures are left for a person to look at.
 inline std::string TestOutputDir() {
   const char* d = std::getenv("CS_TEST_TMP");
-  return d && *d ? d : "/tmp";
+  std::string dir = d && *d ? d : "/tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
 }
 
 } // namespace cs::rendertest
