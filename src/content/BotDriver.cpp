@@ -42,32 +42,41 @@ void BotDriver::Start() {
     engine().log.Warning("[bot] BotDriver: the scene lacks a car, the driving line, the wheel or the brake");
 }
 
+void BotDriver::SampleLine() {
+  yaws_.clear();
+  lineLength_ = line ? line->Length() : 0;
+  if (lineLength_ <= 0) return;
+  int n = std::max(1, int(lineLength_ / kSampleStep));
+  yaws_.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) yaws_.push_back(YawOf(line->Tangent(float(i) * kSampleStep / lineLength_)));
+}
+
 float BotDriver::Wrap(float d) const {
-  float len = line ? line->Length() : 0;
-  if (len <= 0) return 0;
-  float w = std::fmod(d, len);
-  return w < 0 ? w + len : w;
+  if (lineLength_ <= 0) return 0;
+  float w = std::fmod(d, lineLength_);
+  return w < 0 ? w + lineLength_ : w;
+}
+
+float BotDriver::YawAt(float d) const {
+  if (yaws_.empty()) return 0;
+  size_t i = size_t(Wrap(d) / kSampleStep) % yaws_.size();
+  return yaws_[i];
 }
 
 float BotDriver::TightestRadius(float from, float to) const {
-  const Spline* s = line.get();
-  float len = s ? s->Length() : 0;
-  if (len <= 0 || to <= from) return 1e6f;
+  if (yaws_.empty() || to <= from) return 1e6f;
   const float step = 4, span = 8;
   float tightest = 1e6f;
   for (float d = from; d <= to + 1e-3f; d += step) {
-    float a = YawOf(s->Tangent(Wrap(d) / len)), b = YawOf(s->Tangent(Wrap(d + span) / len));
-    float turn = std::abs(DeltaAngle(a, b)) * kDeg2Rad;
+    float turn = std::abs(DeltaAngle(YawAt(d), YawAt(d + span))) * kDeg2Rad;
     if (turn > 1e-4f) tightest = std::min(tightest, span / turn);
   }
   return tightest;
 }
 
 float BotDriver::LineTurnAhead(float from, float to) const {
-  const Spline* s = line.get();
-  float len = s ? s->Length() : 0;
-  if (len <= 0 || to <= from) return 0;
-  auto at = [&](float d) { return YawOf(s->Tangent(Wrap(d) / len)); };
+  if (yaws_.empty() || to <= from) return 0;
+  auto at = [&](float d) { return YawAt(d); };
   // The heading change accumulated from `from`, at its largest: a chicane's two halves
   // cancel, a long bend adds up.
   const float step = 4;
@@ -114,7 +123,8 @@ void BotDriver::Update() {
   if (!car || !line || !wheel || !brake) return;
   Rigidbody* rb = car->rb ? car->rb : car->GetComponent<Rigidbody>();
   const Spline* s = line.get();
-  float len = s->Length();
+  if (yaws_.empty()) SampleLine();
+  float len = lineLength_;
   if (!rb || len <= 0) return;
   Engine& e = engine();
   float dt = e.time.deltaTime();

@@ -10,6 +10,8 @@
 // drift; a hold sheds speed when the car is too fast for a tight bend.
 //
 // Deterministic for a given seed of engine().random (tap lengths and look-ahead wobble).
+#include <vector>
+
 #include "engine/core/Object.h"
 #include "engine/ui/UI.h"
 
@@ -64,6 +66,14 @@ private:
   float LineTurnAhead(float fromDist, float toDist) const; // largest heading change, degrees
   float TightestRadius(float fromDist, float toDist) const; // world units
   float Wrap(float distance) const;
+  float YawAt(float distance) const; // line heading there, from the table
+  void SampleLine();
+
+  // The line's heading every kSampleStep world units, taken once: bends are judged many
+  // times a frame and the line does not move.
+  static constexpr float kSampleStep = 2;
+  std::vector<float> yaws_;
+  float lineLength_ = 0;
 
   bool wheelDown_ = false;
   bool brakeDown_ = false;

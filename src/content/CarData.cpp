@@ -1,5 +1,6 @@
 #include "content/CarData.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -148,6 +149,14 @@ void ReadEffects(FieldReader& r, const json& root, CarEffects& fx) {
   r.Integer(*t, p, "maxPoints", fx.trail.maxPoints, 2, 1000000);
 }
 
+// Clip names become file names in the sounds folder: letters, digits, '_' and '-' only.
+bool IsClipName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
+
 void ReadSounds(FieldReader& r, const json& root, CarSounds& s) {
   const json* o = r.Object(root, "", "sounds");
   if (!o) return;
@@ -156,6 +165,12 @@ void ReadSounds(FieldReader& r, const json& root, CarSounds& s) {
   r.StringList(*o, p, "backfires", s.backfires, 1);
   r.String(*o, p, "tireSqueal", s.tireSqueal);
   r.String(*o, p, "blowOff", s.blowOff);
+  for (size_t i = 0; i < s.impacts.size() && r.ok(); ++i)
+    if (!IsClipName(s.impacts[i])) r.Fail("sounds.impacts[" + std::to_string(i) + "]", "must be a clip name");
+  for (size_t i = 0; i < s.backfires.size() && r.ok(); ++i)
+    if (!IsClipName(s.backfires[i])) r.Fail("sounds.backfires[" + std::to_string(i) + "]", "must be a clip name");
+  if (r.ok() && !IsClipName(s.tireSqueal)) r.Fail("sounds.tireSqueal", "must be a clip name");
+  if (r.ok() && !IsClipName(s.blowOff)) r.Fail("sounds.blowOff", "must be a clip name");
   r.Number(*o, p, "engineVolume", s.engineVolume, Range::Unit);
   r.Integer(*o, p, "cylinders", s.cylinders, 1, 16);
 }

@@ -24,10 +24,36 @@ std::shared_ptr<const ClipLibrary> ContentLibrary::Clips(Log& log) {
   return clips_;
 }
 
+std::shared_ptr<const ClipLibrary> ContentLibrary::CarClips(Log& log) {
+  if (carClips_) return carClips_;
+  auto lib = std::make_shared<ClipLibrary>();
+  auto add = [&](const std::string& name) {
+    if (lib->count(name)) return;
+    if (clips_) {
+      auto it = clips_->find(name);
+      if (it != clips_->end()) {
+        (*lib)[name] = it->second;
+        return;
+      }
+    }
+    // Names are checked by the car loader (letters, digits, '_' and '-'), so this stays
+    // inside the sounds folder.
+    (*lib)[name] = LoadClip(dataDir_ + "/sounds/" + name + ".json", log);
+  };
+  for (const CarData& c : cars_) {
+    for (const std::string& n : c.sounds.impacts) add(n);
+    for (const std::string& n : c.sounds.backfires) add(n);
+    add(c.sounds.tireSqueal);
+    add(c.sounds.blowOff);
+  }
+  carClips_ = lib;
+  return carClips_;
+}
+
 std::vector<Template> ContentLibrary::CarTemplates(Log& log) {
   if (templates_.size() != cars_.size()) {
     templates_.clear();
-    auto clips = Clips(log);
+    auto clips = CarClips(log);
     for (const CarData& c : cars_) templates_.push_back(MakeCarTemplate(c, clips));
   }
   return templates_;

@@ -23,8 +23,11 @@ public:
   // The car of a list index (the saved car index), or null.
   const CarData* Car(int index) const;
 
-  // The clip library, synthesised on first use.
+  // The whole clip library (music included), synthesised on first use.
   std::shared_ptr<const ClipLibrary> Clips(Log& log);
+  // Only the clips the cars name, each synthesised from its own recipe on first use: a
+  // scene that needs no music does not pay for it.
+  std::shared_ptr<const ClipLibrary> CarClips(Log& log);
 
   // One template per car, in list order (the event run's car list).
   std::vector<Template> CarTemplates(Log& log);
@@ -34,6 +37,7 @@ private:
   std::string dataDir_;
   std::vector<CarData> cars_;
   std::shared_ptr<const ClipLibrary> clips_;
+  std::shared_ptr<const ClipLibrary> carClips_;
   std::vector<Template> templates_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/KnockableProp.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
 #include "services/Spline.h"
@@ -121,11 +122,13 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
     o.AddComponent<BoxCollider>().size = w.size;
   }
 
-  // Cones inside the bends, layer 15: light bodies that a car knocks over.
+  // Cones inside the bends, layer 15: light bodies that a car knocks over. Each stands
+  // frozen until a car enters the zone around it.
   auto coneMesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
   int k = 0;
   for (Vec3 p : t.ConePoints()) {
-    GameObject& cone = AddMeshObject(e, "Cone_" + std::to_string(k++), rt, coneMesh, kConeLayer);
+    std::string id = std::to_string(k++);
+    GameObject& cone = AddMeshObject(e, "Cone_" + id, rt, coneMesh, kConeLayer);
     cone.transform().localPosition = p;
     auto& body = cone.AddComponent<Rigidbody>();
     body.mass = 3;
@@ -134,6 +137,16 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
     auto& bc = cone.AddComponent<BoxCollider>();
     bc.size = {0.45f, 0.75f, 0.45f};
     bc.center = {0, 0.375f, 0};
+    auto& prop = cone.AddComponent<KnockableProp>();
+    prop.body = &body;
+    GameObject& zone = e.CreateObject("ConeZone_" + id, rt);
+    zone.layer = kConeLayer;
+    zone.transform().localPosition = p;
+    auto& trigger = zone.AddComponent<BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = {3.5f, 2, 3.5f};
+    trigger.center = {0, 1, 0};
+    zone.AddComponent<PropWaker>().prop = &prop;
   }
 
   // Start point and its line across the road.

@@ -1,4 +1,6 @@
 // The car template's object structure and the test ground's named objects.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "content/CarTemplate.h"
@@ -101,16 +103,24 @@ TEST_F(CarTemplateTest, EveryCarHasTheStructureTheDrivingModelExpects) {
   }
 }
 
-TEST_F(CarTemplateTest, EveryNamedClipIsInTheLibrary) {
+TEST_F(CarTemplateTest, EveryNamedClipIsSynthesised) {
   Log log;
-  auto clips = content.Clips(log);
+  auto carClips = content.CarClips(log);
+  auto all = content.Clips(log);
   for (const CarData& c : content.cars()) {
     std::vector<std::string> names = c.sounds.impacts;
     names.insert(names.end(), c.sounds.backfires.begin(), c.sounds.backfires.end());
     names.push_back(c.sounds.tireSqueal);
     names.push_back(c.sounds.blowOff);
-    for (const std::string& n : names) EXPECT_EQ(clips->count(n), 1u) << c.file << " names clip " << n;
+    for (const std::string& n : names) {
+      EXPECT_EQ(all->count(n), 1u) << c.file << " names clip " << n;
+      ASSERT_EQ(carClips->count(n), 1u) << c.file << " names clip " << n;
+      const auto& samples = carClips->at(n)->samples;
+      EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float v) { return v != 0; }))
+          << n << " is not the silent fallback";
+    }
   }
+  for (const LogLine& l : log.Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }
 
 TEST_F(CarTemplateTest, TheTrailTemplateBuildsATrail) {
