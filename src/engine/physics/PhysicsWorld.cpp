@@ -132,6 +132,9 @@ void PhysicsWorld::Impl::BuildWorld() {
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->getPairCache()->setOverlapFilterCallback(&filter);
+  // Static colliders sleep and keep their bounds until we move them (PlaceStatic), so a
+  // track full of walls and cones costs nothing per step; bodies and riders stay awake.
+  world->setForceUpdateAllAabbs(false);
   appliedGravity = Finite(owner.gravity) ? owner.gravity : Vec3(0, -9.81f, 0);
   world->setGravity(ToBt(appliedGravity));
 }
@@ -335,6 +338,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec& b) {
     r.object = std::make_unique<btCollisionObject>();
     r.object->setCollisionShape(r.shape.get());
     r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    r.object->forceActivationState(DISABLE_DEACTIVATION); // awake, so it meets sleeping statics
     r.object->setUserPointer(&r.info);
     r.info = ObjectInfo{&b, &r, LayerBit(r.layer), true};
     b.triggers.push_back(&r);
@@ -477,6 +481,7 @@ void PhysicsWorld::Impl::MakeStatic(ColliderRec& r) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (r.key.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   r.object->setCollisionFlags(flags);
+  r.object->setActivationState(ISLAND_SLEEPING);
   r.object->setUserPointer(&r.info);
   r.info = ObjectInfo{nullptr, &r, LayerBit(r.layer), r.key.isTrigger};
   PlaceStatic(r);
