@@ -13,6 +13,9 @@
 //   rt.RenderToPng(30, "shot.png");            // or: a screenshot after 30 frames
 //   puts(FormatBench(rt.Bench(600)).c_str());  // or: --bench-frames 600
 //
+// BuildRenderBenchScene (RenderBenchScene.h) builds the renderer's own benchmark scene
+// (about twenty meshes, four full emitters, two long trails, a HUD) for Bench to run on.
+//
 // Open attaches the runtime to the engine (SetPlatformBackend, SetRenderer); Close and the
 // destructor detach it. Keys: F11 toggles fullscreen; Escape leaves fullscreen (and is then
 // not passed on to the game).

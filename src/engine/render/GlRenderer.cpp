@@ -340,8 +340,14 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
   if (shadowsOn_) {
     // An orthographic box along the light around the part of the world in front of the
     // camera, moved in whole texels so that shadow edges do not crawl as the camera moves.
+    // Centred where the view meets the ground (y = 0, where the cars drive), which is
+    // where a chase camera keeps its car; a camera looking up or far gets the space ahead.
     float half = shadowDistance * 0.5f;
     Vec3 center = cameraPos_ + camForward * half;
+    if (camForward.y < -0.05f && cameraPos_.y > 0) {
+      float t = cameraPos_.y / -camForward.y;
+      if (t < shadowDistance * 3) center = cameraPos_ + camForward * t;
+    }
     Vec3 up = std::fabs(lightDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 rot = glm::lookAt(Vec3(0), lightDir_, up);
     Vec3 c = Vec3(rot * Vec4(center, 1));
