@@ -56,9 +56,15 @@ DriveStats RunBotDrive(Engine& engine, const std::string& scene, float seconds, 
 }
 
 std::string FormatDriveLine(const DriveStats& s) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "initiations=%d driftTime=%.2f avgAngle=%.2f gearChanges=%d topSpeed=%.2f", s.initiations,
-                double(s.driftTime), double(s.avgAngle), s.gearChanges, double(s.topSpeed));
+  // No samples give 0 / 0; print it as "nan" whatever sign bit the division left.
+  char angle[32];
+  if (std::isnan(s.avgAngle))
+    std::snprintf(angle, sizeof angle, "nan");
+  else
+    std::snprintf(angle, sizeof angle, "%.2f", double(s.avgAngle));
+  char buf[192];
+  std::snprintf(buf, sizeof buf, "initiations=%d driftTime=%.2f avgAngle=%s gearChanges=%d topSpeed=%.2f", s.initiations,
+                double(s.driftTime), angle, s.gearChanges, double(s.topSpeed));
   return buf;
 }
 

@@ -1,4 +1,5 @@
 // The bot drives the test ground through the on-screen controls only, headless and seeded.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -7,9 +8,15 @@
 #include "content/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
+#include "content/CarData.h"
+#include "driving/CameraShake.h"
 #include "driving/CarController.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/physics/Physics.h"
+#include "platform/MemoryStore.h"
+#include "platform/StoreKeys.h"
+#include "services/Spline.h"
 
 namespace cs {
 namespace {
@@ -66,6 +73,76 @@ TEST(BotDrive, SteersThroughTheWheelsPointer) {
   EXPECT_NE(bot.car, nullptr);
 }
 
+// Each car's tuning: the bot gets it round the loop drifting, on its wheels, near the line.
+TEST(BotDrive, EveryCarDriftsAndStaysUpright) {
+  Log probe;
+  size_t cars = LoadCarList(CS_DATA_DIR, probe).size();
+  ASSERT_GE(cars, 3u);
+  for (size_t i = 0; i < cars; ++i) {
+    SCOPED_TRACE("car " + std::to_string(i));
+    Engine engine;
+    MemoryStore store;
+    store.SetInt(keys::kSelectedCar, int32_t(i));
+    engine.services.Set<IStore>(&store);
+    ASSERT_TRUE(RegisterScenes(engine));
+    engine.LoadSceneNow(kTestGroundScene);
+    GameObject* player = engine.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name, "Car_" + std::to_string(i));
+    auto* car = player->GetComponent<CarController>();
+    auto* rb = player->GetComponent<Rigidbody>();
+    engine.CreateObject("Bot").AddComponent<BotDriver>();
+    Spline* line = engine.Find("DrivingLine")->GetComponent<Spline>();
+    float lowestUp = 1, farthest = 0, top = 0, progress = 0;
+    engine.RunSeconds(4); // countdown and start
+    float len = line->Length(), along = line->Project(player->transform().position()).distance;
+    for (int f = 0; f < 40 * 60; ++f) {
+      engine.Frame(1.0f / 60.0f);
+      Vec3 p = player->transform().position();
+      float now = line->Project(p).distance;
+      float step = std::remainder(now - along, len); // forward along the loop, wrapping at the start
+      progress += step;
+      along = now;
+      lowestUp = std::min(lowestUp, player->transform().up().y);
+      farthest = std::max(farthest, glm::length(line->Project(p).point - p));
+      top = std::max(top, glm::length(rb->velocity()));
+    }
+    EXPECT_GE(car->initiations, 2);
+    EXPECT_GT(car->driftTime, 5.0f);
+    EXPECT_GT(lowestUp, 0.95f) << "no roll-over, no flip";
+    EXPECT_LT(farthest, 25.0f) << "stays by the road (half width 10)";
+    EXPECT_GE(top, car->maxSpeed * 0.95f);
+    EXPECT_GT(progress, len) << "a whole lap, the right way round";
+  }
+}
+
+// Driven straight at the boundary walls, a car stops against them on its wheels.
+TEST(CarHandling, ACarDrivenIntoTheWallsStaysUpright) {
+  for (float heading : {-90.0f, -60.0f, 180.0f, 45.0f}) {
+    SCOPED_TRACE("heading " + std::to_string(heading));
+    Engine engine;
+    ASSERT_TRUE(RegisterScenes(engine));
+    engine.LoadSceneNow(kTestGroundScene);
+    GameObject* player = engine.FindWithTag("Player");
+    auto* wheel = engine.FindObjectOfType<VirtualWheel>();
+    auto* shake = engine.FindObjectOfType<CameraShake>();
+    ASSERT_TRUE(player && wheel && shake);
+    engine.RunSeconds(4);
+    float phi = (90 - heading) * kDeg2Rad;
+    wheel->PointAt({std::cos(phi), std::sin(phi)});
+    float lowestUp = 1;
+    bool shaken = false;
+    for (int f = 0; f < 21 * 60; ++f) {
+      engine.Frame(1.0f / 60.0f);
+      lowestUp = std::min(lowestUp, player->transform().up().y);
+      shaken |= shake->shakeTimer > 0;
+    }
+    EXPECT_TRUE(shaken) << "it reached a wall";
+    EXPECT_GT(lowestUp, 0.95f);
+    EXPECT_LT(std::abs(player->transform().position().y), 2.0f);
+  }
+}
+
 TEST(BotDrive, UnknownSceneIsReported) {
   Engine engine;
   DriveStats s = RunBotDrive(engine, "NoSuchScene", 1, 1);
@@ -81,8 +158,10 @@ TEST(BotDrive, FormatsOneLine) {
   s.gearChanges = 7;
   s.topSpeed = 31.999f;
   EXPECT_EQ(FormatDriveLine(s), "initiations=4 driftTime=12.35 avgAngle=9.50 gearChanges=7 topSpeed=32.00");
-  s.avgAngle = std::nanf("");
-  EXPECT_EQ(FormatDriveLine(s), "initiations=4 driftTime=12.35 avgAngle=nan gearChanges=7 topSpeed=32.00");
+  for (float nan : {std::nanf(""), -std::nanf(""), 0.0f / std::nanf("")}) {
+    s.avgAngle = nan; // no samples: 0 / 0
+    EXPECT_EQ(FormatDriveLine(s), "initiations=4 driftTime=12.35 avgAngle=nan gearChanges=7 topSpeed=32.00");
+  }
 }
 
 } // namespace
