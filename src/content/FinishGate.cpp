@@ -8,6 +8,7 @@ namespace cs {
 void FinishGate::Awake() { SetArmed(false); }
 
 void FinishGate::Start() {
+  SetArmed(armed); // the volume may have been wired after Awake
   if (GameObject* car = engine().FindWithTag("Player")) {
     target = &car->transform();
     targetObject_ = car;

@@ -1,0 +1,136 @@
+// Whole events, end to end and headless: the bot taps BEGIN, drives the car through the
+// on-screen controls to the finish, the results pay and store, and the saved store then
+// holds what the printed result line says.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "content/EventRun.h"
+#include "content/MainMenuStub.h"
+#include "content/Scenes.h"
+#include "events/EventManager.h"
+#include "frontend/MusicManager.h"
+#include "platform/MemoryStore.h"
+#include "platform/StoreKeys.h"
+#include "services/SqliteStore.h"
+#include "support/TempDir.h"
+
+namespace cs {
+namespace {
+
+// The fields of a printed result line, read back as text.
+std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) {
+    size_t eq = word.find('=');
+    if (eq != std::string::npos) out[word.substr(0, eq)] = word.substr(eq + 1);
+  }
+  return out;
+}
+
+class EventEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(TheOval, EventEndToEnd,
+                         ::testing::Values("TheOval_Event_1", "TheOval_Event_2", "TheOval_Event_3", "TheOval_Event_4",
+                                           "TheOval_Event_5"));
+
+TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
+  Engine e(5);
+  MemoryStore store(&e.log);
+  e.services.Set<IStore>(&store);
+  ASSERT_TRUE(RegisterScenes(e));
+  // The road of a run begins in the menu: it makes the music player and the best-medal keys.
+  e.LoadSceneNow(kMainMenuScene);
+  e.RunSeconds(0.2f);
+  ASSERT_EQ(store.GetString(GetParam()), "incomplete");
+
+  std::vector<EventRunResult> results = RunBotEvent(e, GetParam(), 1, 21);
+  ASSERT_EQ(results.size(), 1u);
+  const EventRunResult& r = results[0];
+  const std::string line = FormatEventLine(r);
+  SCOPED_TRACE(line);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_GE(r.tier, MedalTier::Bronze);
+
+  std::map<std::string, std::string> f = Fields(line);
+  EXPECT_EQ(f["event"], GetParam());
+  EXPECT_EQ(store.GetString(GetParam()), f["medal"]) << "the best medal stored is the printed one";
+  EXPECT_EQ(std::to_string(store.GetInt(keys::kCoinBalance)), f["coins"]) << "a fresh balance holds this run's coins";
+  EXPECT_EQ(std::stoi(f["angle"]) + std::stoi(f["line"]) + std::stoi(f["speed"]) + std::stoi(f["style"]), std::stoi(f["stars"]));
+  EXPECT_GE(std::stof(f["drift"]), 45.0f) << "scored runs drift at least 45 percent of the time";
+  EXPECT_GT(std::stof(f["time"]), 5.0f);
+  EXPECT_EQ(store.GetInt(keys::kFirstMedal), 1);
+
+  // What the end panel shows matches the store.
+  EventManager* em = e.FindObjectOfType<EventManager>();
+  ASSERT_NE(em, nullptr);
+  EXPECT_TRUE(em->endPanel->activeSelf());
+  EXPECT_EQ(em->coinBalanceText->text, f["coins"]);
+  EXPECT_EQ(em->coinsEarnedText->text, f["coins"]);
+  EXPECT_NE(em->musicManager, nullptr) << "the menu's music player is still there";
+  EXPECT_FALSE(e.log.ContainsSubstring("[content]")) << "no content complaint on the way";
+}
+
+TEST(EventSeries, RestartsPayEveryRunAndTheSaveFileKeepsTheBestMedal) {
+  TempDir dir;
+  const std::string path = dir.File("save.db");
+  std::vector<EventRunResult> results;
+  {
+    Engine e(9);
+    SqliteStore store(path, e.log);
+    e.services.Set<IStore>(&store);
+    e.onEndOfFrame = [&store] { store.Flush(); };
+    ASSERT_TRUE(RegisterScenes(e));
+    e.LoadSceneNow(kMainMenuScene);
+    e.RunFrames(2);
+    results = RunBotEvent(e, "TheOval_Event_2", 3, 4);
+  }
+  ASSERT_EQ(results.size(), 3u);
+  int32_t total = 0;
+  MedalTier best = MedalTier::Incomplete;
+  for (const EventRunResult& r : results) {
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GE(r.tier, MedalTier::Bronze) << FormatEventLine(r);
+    total += r.coins;
+    best = std::max(best, r.tier);
+  }
+  // A new session reads the file: every run paid, and the best medal stayed.
+  Engine again;
+  SqliteStore reopened(path, again.log);
+  EXPECT_EQ(reopened.GetInt(keys::kCoinBalance), total);
+  EXPECT_EQ(reopened.GetString("TheOval_Event_2"), StoredMedalName(best));
+}
+
+TEST(EventSeries, TheSameSeedPlaysTheSameRun) {
+  auto play = [](uint64_t seed) {
+    Engine e(seed);
+    MemoryStore store;
+    e.services.Set<IStore>(&store);
+    auto r = RunBotEvent(e, "TheOval_Event_2", 1, seed);
+    return r.empty() ? std::string() : FormatEventLine(r[0]);
+  };
+  std::string a = play(8), b = play(8);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Fields(a).count("error"), 0u) << a;
+}
+
+TEST(EventSeries, FailuresAreReportedNotThrown) {
+  Engine e;
+  auto none = RunBotEvent(e, "TheOval_Event_9", 2, 1);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_FALSE(none[0].ok);
+  EXPECT_EQ(FormatEventLine(none[0]), "event=TheOval_Event_9 error=no scene named \"TheOval_Event_9\"");
+  EXPECT_TRUE(RunBotEvent(e, "TheOval_Event_1", 0, 1).empty());
+
+  // A scene with no start panel cannot be begun: the runner says so instead of waiting.
+  e.RegisterScene("Bare", 50, [](Engine& en) { en.CreateObject("EventManager").AddComponent<EventManager>(); });
+  auto bare = RunBotEvent(e, "Bare", 1, 1);
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_FALSE(bare[0].ok);
+  EXPECT_NE(bare[0].error.find("BEGIN"), std::string::npos) << bare[0].error;
+}
+
+} // namespace
+} // namespace cs
