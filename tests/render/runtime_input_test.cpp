@@ -83,6 +83,8 @@ TEST_F(RuntimeInput, GameKeysGoDownAndUp) {
 TEST_F(RuntimeInput, F11TogglesFullscreenAndEscapeLeavesIt) {
   ASSERT_FALSE(runtime.fullscreen());
   Key(SDLK_F11, true);
+  Poll();
+  EXPECT_TRUE(engine.input.GetKeyDown(Key::F11)) << "the game sees F11 too";
   Key(SDLK_F11, false);
   Poll();
   if (!runtime.fullscreen()) GTEST_SKIP() << "this video driver cannot go fullscreen";

@@ -116,7 +116,10 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
     Close();
     return false;
   };
-  if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  if (options.offscreen)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER); // an earlier offscreen runtime does not decide for this one
   // Touch and mouse stay apart: each finger is its own pointer, not also the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -6,8 +6,9 @@ namespace cs {
 
 class Engine;
 
-// Builds the scene into the engine. warmUpSeconds of frames are run first (without
-// drawing when the engine has no renderer yet) so the trails and emitters are full.
+// Builds the scene into the engine, then runs warmUpSeconds of frames (undrawn while the
+// engine has no renderer yet) so that the trails are long and the emitters full. As a
+// registered scene's builder, pass 0: frames cannot run inside a scene load.
 void BuildRenderBenchScene(Engine& engine, float warmUpSeconds = 20);
 
 } // namespace cs
