@@ -125,6 +125,7 @@ bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLay
     r.Number(*c, "trackCamera", "height", t.trackCamera.height, Range::Positive);
     r.Number(*c, "trackCamera", "back", t.trackCamera.back);
     r.Number(*c, "trackCamera", "side", t.trackCamera.side);
+    r.OptionalNumber(*c, "trackCamera", "lookAhead", t.trackCamera.lookAhead);
     r.Number(*c, "trackCamera", "fieldOfView", t.trackCamera.fieldOfView, Range::Positive);
     if (r.ok() && t.trackCamera.fieldOfView >= 170) r.Fail("trackCamera.fieldOfView", "must be below 170 degrees");
   }
@@ -748,7 +749,8 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   e.renderSettings.fogStart = t.fogStart;
   e.renderSettings.fogEnd = t.fogEnd;
 
-  // The track camera: high above the start area, behind it and outwards from the middle.
+  // The track camera: high above the start area, behind it and to one side, centred a little
+  // ahead of the car so the start panel in the middle of the screen leaves the car in view.
   Vec3 startP = out.startPos->localPosition;
   Vec3 startF = out.startPos->localRotation * vec3::forward;
   {
@@ -757,7 +759,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
     Vec3 camPos = startP - startF * t.trackCamera.back + outward * t.trackCamera.side + Vec3(0, t.trackCamera.height, 0);
     GameObject& tc = e.CreateObject("TrackCamera");
     tc.transform().localPosition = camPos;
-    tc.transform().localRotation = LookAt(camPos, startP + Vec3(0, 1, 0));
+    tc.transform().localRotation = LookAt(camPos, startP + startF * t.trackCamera.lookAhead + Vec3(0, 1, 0));
     Camera& cam = tc.AddComponent<Camera>();
     cam.fieldOfView = t.trackCamera.fieldOfView;
     cam.farClip = 1500;

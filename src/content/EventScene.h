@@ -50,7 +50,8 @@ struct SceneryStand {
 struct TrackCameraSettings {
   float height = 40;       // world units above the start point
   float back = 40;         // world units behind the start, against the direction of travel
-  float side = 50;         // world units outwards, away from the track's middle
+  float side = 50;         // world units outwards, away from the track's middle (negative: inwards)
+  float lookAhead = 0;     // world units ahead of the start that the view centres on
   float fieldOfView = 50;  // degrees
 };
 

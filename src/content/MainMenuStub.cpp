@@ -77,9 +77,9 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
     const MenuEvent& ev = events[i];
     float y = 170 - 120 * float(i);
     std::string caption = std::to_string(i + 1) + "  " + Upper(ev.title);
-    Button& b = AddButton(e, ct, ev.scene, caption, {-120, y}, {820, 100}, Color{0.2f, 0.45f, 0.3f, 1}, 40);
+    Button& b = AddButton(e, ct, ev.scene, caption, {-160, y}, {800, 100}, Color{0.2f, 0.45f, 0.3f, 1}, 40);
     std::string best = store ? store->GetString(ev.scene) : "";
-    AddLabel(e, ct, ev.scene + "_Medal", best.empty() ? "" : Upper(best), {420, y}, {300, 80}, 36, muted, true,
+    AddLabel(e, ct, ev.scene + "_Medal", best.empty() ? "" : Upper(best), {450, y}, {300, 80}, 36, muted, true,
              TextAnchor::MiddleLeft);
     std::string scene = ev.scene;
     Engine* engine = &e;
