@@ -1,0 +1,162 @@
+// Track files: the shipped test ground loads and closes; broken files are refused naming
+// the field; the centre line and the cone spots follow the straights and arcs.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "content/FieldReader.h"
+#include "content/Scenes.h"
+#include "content/TestGround.h"
+#include "content/TrackData.h"
+#include "services/Spline.h"
+
+namespace cs {
+namespace {
+
+using nlohmann::json;
+
+const std::string kTestGroundFile = std::string(CS_DATA_DIR) + "/tracks/testground.json";
+
+json ReadTestGround() {
+  std::string text;
+  EXPECT_TRUE(content::ReadTextFile(kTestGroundFile, text));
+  return json::parse(text);
+}
+
+TEST(TrackData, TheTestGroundLoadsAndCloses) {
+  TrackData t;
+  std::string err;
+  ASSERT_TRUE(LoadTrackData(kTestGroundFile, t, err)) << err;
+  EXPECT_EQ(t.name, "TestGround");
+  EXPECT_TRUE(t.closed);
+  EXPECT_LT(glm::length(t.EndPoint() - t.origin), 0.05f);
+  EXPECT_GT(t.TotalLength(), 600.0f);
+  // Bends of several radii, both ways.
+  float tight = 1e9f, wide = 0;
+  bool left = false, right = false;
+  for (const TrackSegment& s : t.segments)
+    if (s.isArc()) {
+      tight = std::min(tight, s.radius);
+      wide = std::max(wide, s.radius);
+      left |= s.angle < 0;
+      right |= s.angle > 0;
+    }
+  EXPECT_LT(tight, 35.0f);
+  EXPECT_GT(wide, 50.0f);
+  EXPECT_TRUE(left && right);
+}
+
+TEST(TrackData, CentrePointsFollowStraightsAndArcs) {
+  TrackData t;
+  t.origin = {5, 0, 0};
+  t.heading = 0;
+  t.closed = false;
+  t.segments = {{20, 0, 0}, {0, 10, 90}}; // 20 ahead (+z), then a right quarter of radius 10
+  std::vector<Vec3> pts = t.CentrePoints(5);
+  ASSERT_GE(pts.size(), 6u);
+  EXPECT_EQ(pts.front(), Vec3(5, 0, 0));
+  EXPECT_NEAR(glm::length(pts[4] - Vec3(5, 0, 20)), 0, 1e-4f) << "the straight in steps of 5";
+  // The arc turns right (towards +x) about (15, 0, 20) and ends heading +x.
+  for (size_t i = 4; i < pts.size(); ++i) EXPECT_NEAR(glm::length(pts[i] - Vec3(15, 0, 20)), 10, 1e-3f);
+  EXPECT_NEAR(glm::length(pts.back() - Vec3(15, 0, 30)), 0, 1e-3f);
+  for (size_t i = 1; i < pts.size(); ++i) EXPECT_LE(glm::length(pts[i] - pts[i - 1]), 5.0f + 1e-3f);
+  EXPECT_NEAR(t.TotalLength(), 20 + 10 * 1.5707963f, 1e-3f);
+}
+
+TEST(TrackData, ConesStandInsideTheBends) {
+  TrackData t;
+  t.width = 10;
+  t.coneOffset = 2;
+  t.coneSpacing = 4;
+  t.closed = false;
+  t.segments = {{10, 0, 0}, {0, 30, 90}, {10, 0, 0}, {0, 30, -90}};
+  std::vector<Vec3> cones = t.ConePoints();
+  ASSERT_FALSE(cones.empty());
+  // The right bend turns about (30, 0, 10) and ends at (30, 0, 40) heading +x; after the
+  // straight the left bend turns about (40, 0, 70). Cones lie 30 - (5 + 2) = 23 from one of them.
+  Vec3 c1(30, 0, 10), c2(40, 0, 70);
+  int first = 0, second = 0;
+  for (Vec3 p : cones) {
+    float d1 = glm::length(p - c1), d2 = glm::length(p - c2);
+    if (std::abs(d1 - 23) < 1e-3f) ++first;
+    else if (std::abs(d2 - 23) < 1e-3f) ++second;
+    else ADD_FAILURE() << "cone off both bends at " << p.x << ", " << p.z;
+  }
+  EXPECT_GE(first, 3);
+  EXPECT_GE(second, 3);
+  t.coneSpacing = 0;
+  EXPECT_TRUE(t.ConePoints().empty()) << "spacing 0: no cones";
+}
+
+struct BrokenTrack {
+  const char* what;
+  std::function<void(json&)> edit;
+  const char* message;
+};
+
+class BrokenTrackFile : public ::testing::TestWithParam<BrokenTrack> {};
+
+TEST_P(BrokenTrackFile, IsRefusedNamingTheField) {
+  json j = ReadTestGround();
+  GetParam().edit(j);
+  TrackData t;
+  std::string err;
+  EXPECT_FALSE(ParseTrackData(j.dump(), "t.json", t, err));
+  EXPECT_EQ(err, std::string("t.json: ") + GetParam().message);
+}
+
+const BrokenTrack kBrokenTracks[] = {
+    {"no width", [](json& j) { j.erase("width"); }, "field \"width\" is missing"},
+    {"width as text", [](json& j) { j["width"] = "wide"; }, "field \"width\" must be a number"},
+    {"zero width", [](json& j) { j["width"] = 0; }, "field \"width\" must be above 0"},
+    {"origin of two numbers", [](json& j) { j["origin"] = {0, 0}; }, "field \"origin\" must be a list of 3 numbers"},
+    {"no segments", [](json& j) { j["segments"] = json::array(); }, "field \"segments\" must hold at least 1 entries"},
+    {"segment of neither kind", [](json& j) { j["segments"][2] = {{"bend", 3}}; },
+     "field \"segments[2]\" must have \"straight\" or \"arc\""},
+    {"arc without angle", [](json& j) { j["segments"][1].erase("angle"); }, "field \"segments[1].angle\" is missing"},
+    {"arc of zero angle", [](json& j) { j["segments"][1]["angle"] = 0; },
+     "field \"segments[1].angle\" must be from -360 to 360 and not 0"},
+    {"negative straight", [](json& j) { j["segments"][0]["straight"] = -5; },
+     "field \"segments[0].straight\" must be above 0"},
+    {"bad colour", [](json& j) { j["groundColor"] = "green"; },
+     "field \"groundColor\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"loop that does not close", [](json& j) { j["segments"][0]["straight"] = 150.62; },
+     "field \"segments\" must end where the loop begins (the end is 5.0 units away)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenTrackFile, ::testing::ValuesIn(kBrokenTracks), [](const auto& info) {
+  std::string n = info.param.what;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
+  namespace fs = std::filesystem;
+  const char* tmpEnv = std::getenv("CS_TEST_TMP");
+  fs::path dir = fs::path(tmpEnv ? tmpEnv : "/tmp") / "content_track_fallback";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tracks");
+  fs::copy(fs::path(CS_DATA_DIR) / "cars", dir / "cars", fs::copy_options::recursive);
+  fs::copy(fs::path(CS_DATA_DIR) / "sounds", dir / "sounds", fs::copy_options::recursive);
+  std::ofstream(dir / "tracks/testground.json") << "{ \"name\": \"TestGround\", \"width\": ";
+
+  Engine engine;
+  engine.dataDir = dir.string();
+  ASSERT_TRUE(RegisterScenes(engine));
+  engine.LoadSceneNow(kTestGroundScene);
+  EXPECT_TRUE(engine.log.Contains("[content] " + (dir / "tracks/testground.json").string() +
+                                  ": is not valid JSON (using the built-in oval)"));
+  GameObject* line = engine.Find("DrivingLine");
+  ASSERT_NE(line, nullptr);
+  TrackData oval = DefaultTestTrack();
+  EXPECT_NEAR(line->GetComponent<Spline>()->Length(), oval.TotalLength(), oval.TotalLength() * 0.02f);
+  EXPECT_NE(engine.FindWithTag("Player"), nullptr) << "the scene still holds a car to drive";
+}
+
+} // namespace
+} // namespace cs
