@@ -29,7 +29,7 @@ void BM_HeadlessMinute(benchmark::State& state) {
   state.counters["initiations"] = last.initiations;
   state.counters["driftTime"] = last.driftTime;
 }
-BENCHMARK(BM_HeadlessMinute)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HeadlessMinute)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessMinuteFrames(benchmark::State& state) {
   const int frames = int(kSeconds * 60);
@@ -47,6 +47,6 @@ void BM_HeadlessMinuteFrames(benchmark::State& state) {
   }
   state.counters["sim_per_wall"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessMinuteFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HeadlessMinuteFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
