@@ -60,7 +60,7 @@ EventRunResult Fail(EventRunResult r, const std::string& why) {
 }
 
 // One run in the loaded scene, from the start panel to the complete results.
-EventRunResult PlayRun(Engine& e, const std::string& name) {
+EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<void(BotDriver&)>& setUp) {
   EventRunResult r;
   r.event = name;
   float clock = 0;
@@ -77,7 +77,9 @@ EventRunResult PlayRun(Engine& e, const std::string& name) {
     return Fail(r, "pressing BEGIN did not start the countdown");
 
   GameObject& botObj = e.CreateObject("Bot");
-  botObj.AddComponent<BotDriver>().car = run->carController;
+  BotDriver& bot = botObj.AddComponent<BotDriver>();
+  bot.car = run->carController;
+  if (setUp) setUp(bot);
 
   Ref<FinishGate> gateRef(e.FindObjectOfType<FinishGate>());
   // Far more than a slow drive needs: 5 units a second over the whole distance.
@@ -120,6 +122,11 @@ EventRunResult PlayRun(Engine& e, const std::string& name) {
 } // namespace
 
 std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int runs, uint64_t seed) {
+  return RunBotEvent(e, name, runs, seed, {});
+}
+
+std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int runs, uint64_t seed,
+                                        const std::function<void(BotDriver&)>& setUp) {
   std::vector<EventRunResult> results;
   if (runs <= 0) return results;
   e.random.Seed(seed);
@@ -132,7 +139,7 @@ std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int 
   }
   e.LoadSceneNow(name);
   for (int i = 0; i < runs; ++i) {
-    results.push_back(PlayRun(e, name));
+    results.push_back(PlayRun(e, name, setUp));
     if (!results.back().ok || i + 1 == runs) break;
     // The next run: RESTART on the end panel reloads the scene at the end of the frame.
     Ref<EventManager> old(e.FindObjectOfType<EventManager>());

@@ -4,6 +4,7 @@
 // the results are complete (the replay button shows, or the end panel has been up 1.5 s),
 // read the result, then tap RESTART on the end panel for the next run, as a player would.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "events/MedalTier.h"
 
 namespace cs {
+
+class BotDriver;
 
 struct EventRunResult {
   std::string event;        // the event's scene name
@@ -28,6 +31,9 @@ struct EventRunResult {
 // Seeds engine.random with `seed` once, registers the scenes when the event is unknown and
 // plays `runs` runs one after the other (a failed run ends the series; it is the last result).
 std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& eventName, int runs, uint64_t seed);
+// The same with the bot's settings changed by `setUp` before each run (a sharper driver).
+std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& eventName, int runs, uint64_t seed,
+                                        const std::function<void(BotDriver&)>& setUp);
 
 // event=NAME medal=<tier> stars=<total> angle=<n> line=<n> speed=<n> style=<n> coins=<n>
 // time=<s> drift=<percent>; a failed run prints event=NAME error=<why>.

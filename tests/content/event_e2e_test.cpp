@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/BotDriver.h"
 #include "content/EventRun.h"
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
@@ -101,6 +102,28 @@ TEST(EventSeries, RestartsPayEveryRunAndTheSaveFileKeepsTheBestMedal) {
   SqliteStore reopened(path, again.log);
   EXPECT_EQ(reopened.GetInt(keys::kCoinBalance), total);
   EXPECT_EQ(reopened.GetString("TheOval_Event_2"), StoredMedalName(best));
+}
+
+// The targets leave platinum within reach: a sharper driver (bigger slides, quicker
+// corrections, earlier taps, braking later) links the bends and takes 11 stars.
+TEST(EventSeries, ADriverWhoDriftsWellReachesPlatinum) {
+  for (const char* name : {"TheOval_Event_2", "TheOval_Event_4"}) {
+    Engine e(2);
+    MemoryStore store;
+    e.services.Set<IStore>(&store);
+    auto results = RunBotEvent(e, name, 1, 3, [](BotDriver& bot) {
+      bot.maxSlip = 80;
+      bot.turnGain = 2.2f;
+      bot.tapAngle = 30;
+      bot.cornerSlip = 48;
+      bot.holdMargin = 6;
+    });
+    ASSERT_EQ(results.size(), 1u);
+    SCOPED_TRACE(FormatEventLine(results[0]));
+    ASSERT_TRUE(results[0].ok) << results[0].error;
+    EXPECT_EQ(results[0].tier, MedalTier::Platinum);
+    EXPECT_GE(results[0].drift, 70.0f);
+  }
 }
 
 TEST(EventSeries, TheSameSeedPlaysTheSameRun) {
