@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Options.h"
+#include "content/EventRun.h"
 #include "content/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -28,7 +29,7 @@ using namespace cs;
 namespace {
 
 // The scene the play command opens.
-constexpr const char* kStartScene = "TestGround";
+constexpr const char* kStartScene = "TheOval_Event_1";
 
 // Every service the components reach through the engine's service set; owned here.
 struct AppServices {
@@ -82,8 +83,13 @@ struct AppServices {
 
 int RunHeadless(Engine& e, const Options& o) {
   if (o.bot && !o.event.empty()) {
-    std::fprintf(stderr, "countersteer: no event scenes yet\n");
-    return 1;
+    auto results = RunBotEvent(e, o.event, o.runs, o.seed);
+    bool ok = !results.empty();
+    for (const auto& r : results) {
+      std::printf("%s\n", FormatEventLine(r).c_str());
+      ok = ok && r.ok;
+    }
+    return ok ? 0 : 1;
   }
   std::string scene = o.scene.empty() ? (o.bot ? "TestGround" : kStartScene) : o.scene;
   if (o.bot) {
