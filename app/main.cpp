@@ -83,6 +83,12 @@ struct AppServices {
 
 int RunHeadless(Engine& e, const Options& o) {
   if (o.bot && !o.event.empty()) {
+    // The road of a run begins in the menu, which creates the music player and the events'
+    // best-medal entries; then the event is begun from there.
+    if (e.HasScene("MainMenu")) {
+      e.LoadSceneNow("MainMenu");
+      e.RunSeconds(0.2f);
+    }
     auto results = RunBotEvent(e, o.event, o.runs, o.seed);
     bool ok = !results.empty();
     for (const auto& r : results) {
