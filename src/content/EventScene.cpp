@@ -666,7 +666,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
         GameObject& cone = MeshObject(e, "Cone_" + std::to_string(k++), rt, coneMesh, kConeLayer);
         cone.transform().localPosition = {p.x, 0, p.z};
         auto& body = cone.AddComponent<Rigidbody>();
-        body.mass = 3;
+        body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
         body.drag = 0.5f;
         body.angularDrag = 0.5f;
         auto& bc = cone.AddComponent<BoxCollider>();

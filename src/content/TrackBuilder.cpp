@@ -131,7 +131,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
     GameObject& cone = AddMeshObject(e, "Cone_" + id, rt, coneMesh, kConeLayer);
     cone.transform().localPosition = p;
     auto& body = cone.AddComponent<Rigidbody>();
-    body.mass = 3;
+    body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
     body.drag = 0.5f;
     body.angularDrag = 0.5f;
     auto& bc = cone.AddComponent<BoxCollider>();
