@@ -15,7 +15,7 @@ const char* UsageText() {
          "  --fullscreen           start fullscreen (F11 toggles, Escape leaves)\n"
          "  --no-vsync             do not wait for the display; the frame limiter still runs\n"
          "  --headless             no window, no sound: null renderer, fixed frame step\n"
-         "  --bot                  the bot drives through the on-screen controls\n"
+         "  --bot                  the bot plays through the on-screen controls (also in a window)\n"
          "  --seconds S            with --headless --bot --scene: game seconds to drive (60)\n"
          "  --event NAME           with --headless --bot: play this event to its results\n"
          "  --runs K               with --event: play it K times (1)\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Options.h"
+#include "content/BotPilot.h"
 #include "content/EventRun.h"
 #include "content/HeadlessRun.h"
 #include "content/Scenes.h"
@@ -188,6 +189,10 @@ int main(int argc, char** argv) {
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
     return 1;
+  }
+  if (o.bot) {
+    // The bot plays in the window: a pilot joins every scene that loads.
+    engine.SubscribeActiveSceneChanged([&engine](const SceneInfo&, const SceneInfo&) { AddBotPilot(engine); });
   }
   engine.LoadSceneNow(scene);
 

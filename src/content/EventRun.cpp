@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "content/BotDriver.h"
+#include "content/BotPilot.h"
 #include "content/FinishGate.h"
 #include "content/Scenes.h"
 #include "engine/ui/UI.h"
@@ -18,20 +19,11 @@ constexpr int kTapPointer = 102;        // the bot's third finger: the wheel and
 constexpr float kSettleSeconds = 0.35f; // the car drops onto its springs before BEGIN is pressed
 constexpr float kResultsHold = 1.5f;    // the end panel's wait before the replay offer
 
-bool ScreenCentre(const GameObject& o, Vec2& out) {
-  const RectTransform* rt = o.GetComponent<RectTransform>();
-  if (!rt) return false;
-  Vec2 c[4];
-  rt->GetScreenCorners(c);
-  out = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-  return std::isfinite(out.x) && std::isfinite(out.y);
-}
-
 // A finger down on the object's middle in one frame and up in the next: a click when
 // nothing else lies on top of it.
 bool Tap(Engine& e, const GameObject& o, float& clock) {
   Vec2 c;
-  if (!ScreenCentre(o, c)) return false;
+  if (!ScreenCentreOf(o, c)) return false;
   e.input.PushPointer({kTapPointer, PointerPhase::Down, c});
   e.Frame(kFrame);
   e.input.PushPointer({kTapPointer, PointerPhase::Up, c});
