@@ -28,13 +28,13 @@ void Scheduler::Clear() {
   for (auto& e : routines_)
     if (e->handle && !e->running) e->handle.destroy();
   routines_.clear();
+  byId_.clear();
   schedules_.clear();
 }
 
 Scheduler::Entry* Scheduler::FindEntry(RoutineId id) {
-  for (auto& e : routines_)
-    if (e->id == id) return e.get();
-  return nullptr;
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
 }
 
 RoutineId Scheduler::Start(Component* owner, Routine r) {
@@ -46,6 +46,7 @@ RoutineId Scheduler::Start(Component* owner, Routine r) {
   e->handle.promise().scheduler = this;
   e->handle.promise().id = e->id;
   RoutineId id = e->id;
+  byId_[id] = e.get();
   routines_.push_back(std::move(e));
   Resume(id); // synchronous first step
   return id;
@@ -138,13 +139,15 @@ void Scheduler::Tick(double scaledTime, long f) {
 
 void Scheduler::Reap() {
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<Entry>& e) {
+                                 [this](const std::unique_ptr<Entry>& e) {
                                    if (e->ownerLife.expired() && !e->running && e->handle) {
                                      e->handle.destroy();
                                      e->handle = {};
                                      e->stopped = true;
                                    }
-                                   return e->stopped && !e->running;
+                                   bool gone = e->stopped && !e->running;
+                                   if (gone) byId_.erase(e->id);
+                                   return gone;
                                  }),
                   routines_.end());
   schedules_.erase(std::remove_if(schedules_.begin(), schedules_.end(),

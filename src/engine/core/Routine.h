@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace cs {
@@ -108,7 +109,8 @@ private:
   void Resume(RoutineId id);
   void Reap();
 
-  std::vector<std::unique_ptr<Entry>> routines_;
+  std::vector<std::unique_ptr<Entry>> routines_;  // in start order: the order of resumption
+  std::unordered_map<RoutineId, Entry*> byId_;     // entries stay put (owned by pointer)
   std::vector<std::unique_ptr<Schedule>> schedules_;
   RoutineId nextId_ = 1;
 };
