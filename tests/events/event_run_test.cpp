@@ -438,3 +438,49 @@ TEST(Results, AnUnsupportedRecorderIsNeverAskedToRecordAndOffersNoReplay) {
   EXPECT_TRUE(f.recorder.calls.empty());
   EXPECT_FALSE(f.em->replayButton->activeSelf());
 }
+
+// --- the driving-line sampler -------------------------------------------------------------
+
+namespace {
+
+// The car held still at (3, 4, 0) with the line marker at the origin: every sample is 5 m,
+// a full three-dimensional distance.
+void HoldCarAtThreeFour(RunFixture& f) {
+  f.em->playerRb->useGravity = false;
+  f.em->playerRb->SetPosition(Vec3(3, 4, 0));
+  f.em->playerRb->SetVelocity(Vec3(0));
+}
+
+} // namespace
+
+TEST(LineSampler, SamplesEveryThreeSecondsOnlyWhileTheRunIsLive) {
+  RunFixture f;
+  HoldCarAtThreeFour(f);
+  LineManager& lm = *f.em->lineManager;
+  EXPECT_TRUE(std::isnan(lm.GetAverageDist())); // no samples: 0 / 0
+  f.Run(1);
+  f.em->Begin(); // live at about 4 s: the tick at 3 s falls in the countdown
+  f.Run(5.5f);   // to about 6.5 s
+  EXPECT_EQ(lm.records.size(), 1u);
+  f.Run(3);      // the tick at 9 s
+  EXPECT_EQ(lm.records.size(), 2u);
+  f.em->EventFinished(); // at about 9.5 s: later ticks are dropped
+  f.Run(6);
+  ASSERT_EQ(lm.records.size(), 2u);
+  for (float r : lm.records) EXPECT_NEAR(r, 5.0f, 1e-3f);
+  EXPECT_NEAR(lm.GetAverageDist(), 5.0f, 1e-3f);
+}
+
+TEST(LineSampler, APausedGameAddsNoSamples) {
+  RunFixture f;
+  HoldCarAtThreeFour(f);
+  f.em->Begin();
+  f.Run(4);
+  size_t before = f.em->lineManager->records.size();
+  f.em->TogglePause();
+  f.Run(60);
+  EXPECT_EQ(f.em->lineManager->records.size(), before);
+  f.em->TogglePause();
+  f.Run(3.1f);
+  EXPECT_EQ(f.em->lineManager->records.size(), before + 1);
+}
