@@ -13,7 +13,7 @@
 #include "content/EventUi.h"
 #include "content/FieldReader.h"
 #include "content/FinishGate.h"
-#include "content/PropSleeper.h"
+#include "content/SceneParts.h"
 #include "content/TrackBuilder.h"
 #include "driving/FollowCam.h"
 #include "engine/core/MeshBuilder.h"
@@ -393,13 +393,6 @@ float OutsideSign(const std::vector<Sample>& samples) {
   return total < 0 ? 1.0f : -1.0f; // turning left all the way round: the inside is on the left
 }
 
-GameObject& MeshObject(Engine& e, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh, int layer) {
-  GameObject& o = e.CreateObject(name, parent);
-  o.layer = layer;
-  o.AddComponent<MeshRenderer>().mesh = std::move(mesh);
-  return o;
-}
-
 Quat LookAt(Vec3 from, Vec3 to) {
   Vec3 d = to - from;
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
@@ -654,7 +647,6 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
 
   // Cones beyond the inner edge of every bend, layer 15: light bodies a car knocks over.
   if (t.coneSpacing > 0) {
-    auto coneMesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
     int every = std::max(1, int(std::round(t.coneSpacing / (len / float(samples.size())))));
     int k = 0;
     for (auto [first, last] : BendRuns(samples)) {
@@ -663,16 +655,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
         const Sample& s = samples[size_t(((i % n) + n) % n)];
         float inside = s.turn > 0 ? 1.0f : -1.0f; // turning right: the inside is on the right
         Vec3 p = s.p + RightOf(s.t) * ((half + t.coneOffset) * inside);
-        GameObject& cone = MeshObject(e, "Cone_" + std::to_string(k++), rt, coneMesh, kConeLayer);
-        cone.transform().localPosition = {p.x, 0, p.z};
-        auto& body = cone.AddComponent<Rigidbody>();
-        body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
-        body.drag = 0.5f;
-        body.angularDrag = 0.5f;
-        auto& bc = cone.AddComponent<BoxCollider>();
-        bc.size = {0.45f, 0.75f, 0.45f};
-        bc.center = {0, 0.375f, 0};
-        cone.AddComponent<PropSleeper>();
+        BuildCone(e, rt, std::to_string(k++), {p.x, 0, p.z});
       }
     }
   }

@@ -1,10 +1,14 @@
 #include "content/SceneParts.h"
 
+#include "content/KnockableProp.h"
 #include "content/Sprites.h"
+#include "content/TrackBuilder.h"
 #include "driving/CameraShake.h"
 #include "driving/FollowCam.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/core/MeshBuilder.h"
+#include "engine/physics/Physics.h"
 
 namespace cs {
 
@@ -99,6 +103,38 @@ ChaseCamera BuildChaseCamera(Engine& e, const ChaseCameraSettings& s) {
   out.shake = &camObj.AddComponent<CameraShake>();
   e.EndBatch();
   return out;
+}
+
+GameObject& MeshObject(Engine& e, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh,
+                       int layer) {
+  GameObject& o = e.CreateObject(name, parent);
+  o.layer = layer;
+  o.AddComponent<MeshRenderer>().mesh = std::move(mesh);
+  return o;
+}
+
+KnockableProp& BuildCone(Engine& e, Transform* parent, const std::string& id, Vec3 position) {
+  static const auto mesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
+  GameObject& cone = MeshObject(e, "Cone_" + id, parent, mesh, kConeLayer);
+  cone.transform().localPosition = position;
+  auto& body = cone.AddComponent<Rigidbody>();
+  body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
+  body.drag = 0.5f;
+  body.angularDrag = 0.5f;
+  auto& bc = cone.AddComponent<BoxCollider>();
+  bc.size = {0.45f, 0.75f, 0.45f};
+  bc.center = {0, 0.375f, 0};
+  auto& prop = cone.AddComponent<KnockableProp>();
+  prop.body = &body;
+  GameObject& zone = e.CreateObject("ConeZone_" + id, parent);
+  zone.layer = kConeLayer;
+  zone.transform().localPosition = position;
+  auto& trigger = zone.AddComponent<BoxCollider>();
+  trigger.isTrigger = true;
+  trigger.size = {3.5f, 2, 3.5f};
+  trigger.center = {0, 1, 0};
+  zone.AddComponent<PropWaker>().prop = &prop;
+  return prop;
 }
 
 Light& BuildSun(Engine& e) {

@@ -11,6 +11,7 @@ class VirtualWheel;
 class VirtualButton;
 class FollowCam;
 class CameraShake;
+class KnockableProp;
 
 // A canvas (reference 1920 x 1080) with the steering wheel at the bottom left (its
 // background carries VirtualWheel, the turning picture is its first child), the brake
@@ -46,6 +47,15 @@ ChaseCamera BuildChaseCamera(Engine& engine, const ChaseCameraSettings& settings
 
 // A directional light shining down at an angle.
 Light& BuildSun(Engine& engine);
+
+// An object on `layer` under `parent` that draws `mesh`.
+GameObject& MeshObject(Engine& engine, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh,
+                       int layer);
+
+// A traffic cone "Cone_<id>" on layer 15 standing at `position` under `parent`: a light body
+// a car knocks over. It stands frozen until the player's car enters the zone around it
+// ("ConeZone_<id>", a trigger), so a track lined with cones costs nothing while no car is near.
+KnockableProp& BuildCone(Engine& engine, Transform* parent, const std::string& id, Vec3 position);
 
 // Screen-axis rotation of a UI picture (counter-clockwise degrees), as the wheel reads it.
 void SetScreenRotation(Transform& t, float degrees);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/KnockableProp.h"
+#include "content/SceneParts.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
 #include "services/Spline.h"
@@ -17,15 +17,6 @@ constexpr float kSurfaceLift = 0.05f;
 constexpr float kKerbLift = 0.07f;
 constexpr float kPaintLift = 0.08f;
 constexpr float kSurfaceStep = 2.0f; // world units between the surface's cross sections
-
-GameObject& AddMeshObject(Engine& e, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh,
-                          int layer) {
-  GameObject& o = e.CreateObject(name, parent);
-  o.layer = layer;
-  auto& r = o.AddComponent<MeshRenderer>();
-  r.mesh = std::move(mesh);
-  return o;
-}
 
 } // namespace
 
@@ -66,7 +57,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
   MeshBuilder rb("track_surface");
   rb.AddRibbon(centre, road, t.surfaceColor);
   auto surfaceMesh = rb.BuildShared();
-  GameObject& surface = AddMeshObject(e, "TrackSurface", rt, surfaceMesh, kTrackLayer);
+  GameObject& surface = MeshObject(e, "TrackSurface", rt, surfaceMesh, kTrackLayer);
   surface.AddComponent<MeshCollider>().mesh = surfaceMesh;
 
   // Kerbs and the painted line: looks only, no colliders.
@@ -81,20 +72,20 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
     kerb.stripeColor = colors::kConeStripe;
     kb.AddRibbon(centre, kerb, t.kerbColor);
   }
-  AddMeshObject(e, "Kerbs", rt, kb.BuildShared(), kTrackLayer);
+  MeshObject(e, "Kerbs", rt, kb.BuildShared(), kTrackLayer);
   RibbonOptions paint;
   paint.width = 0.35f;
   paint.lift = kPaintLift;
   paint.closed = t.closed;
   paint.stripeLength = 4;
   paint.stripeColor = t.surfaceColor; // gaps between the dashes
-  AddMeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(centre, paint, t.lineColor)), kTrackLayer);
+  MeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(centre, paint, t.lineColor)), kTrackLayer);
 
   // Off-track ground, layer 13: a flat slab whose top is y = 0.
   Vec3 mid = ext.center();
   Vec3 size = ext.size();
   float gx = size.x + 2 * t.groundMargin, gz = size.z + 2 * t.groundMargin;
-  GameObject& ground = AddMeshObject(e, "Ground", rt,
+  GameObject& ground = MeshObject(e, "Ground", rt,
                                      std::make_shared<const Mesh>(MakeGrid({gx, gz}, 24, 24, t.groundColor)), kOffTrackLayer);
   ground.transform().localPosition = {mid.x, 0, mid.z};
   auto& gc = ground.AddComponent<BoxCollider>();
@@ -115,39 +106,16 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
       {"Wall_W", {mid.x - wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
   };
   for (const WallSpec& w : walls) {
-    GameObject& o = AddMeshObject(e, w.name, rt,
+    GameObject& o = MeshObject(e, w.name, rt,
                                   std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
                                   kWallLayer);
     o.transform().localPosition = w.at;
     o.AddComponent<BoxCollider>().size = w.size;
   }
 
-  // Cones inside the bends, layer 15: light bodies that a car knocks over. Each stands
-  // frozen until a car enters the zone around it.
-  auto coneMesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
+  // Cones inside the bends, layer 15.
   int k = 0;
-  for (Vec3 p : t.ConePoints()) {
-    std::string id = std::to_string(k++);
-    GameObject& cone = AddMeshObject(e, "Cone_" + id, rt, coneMesh, kConeLayer);
-    cone.transform().localPosition = p;
-    auto& body = cone.AddComponent<Rigidbody>();
-    body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
-    body.drag = 0.5f;
-    body.angularDrag = 0.5f;
-    auto& bc = cone.AddComponent<BoxCollider>();
-    bc.size = {0.45f, 0.75f, 0.45f};
-    bc.center = {0, 0.375f, 0};
-    auto& prop = cone.AddComponent<KnockableProp>();
-    prop.body = &body;
-    GameObject& zone = e.CreateObject("ConeZone_" + id, rt);
-    zone.layer = kConeLayer;
-    zone.transform().localPosition = p;
-    auto& trigger = zone.AddComponent<BoxCollider>();
-    trigger.isTrigger = true;
-    trigger.size = {3.5f, 2, 3.5f};
-    trigger.center = {0, 1, 0};
-    zone.AddComponent<PropWaker>().prop = &prop;
-  }
+  for (Vec3 p : t.ConePoints()) BuildCone(e, rt, std::to_string(k++), p);
 
   // Start point and its line across the road.
   Vec3 start = line.Evaluate(len > 0 ? std::clamp(t.startDistance / len, 0.0f, 1.0f) : 0.0f);
@@ -157,7 +125,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
   sp.transform().localPosition = {start.x, 0, start.z};
   sp.transform().localRotation = Euler(0, out.startHeading, 0);
   out.startPoint = &sp.transform();
-  GameObject& sl = AddMeshObject(e, "StartLine", &sp.transform(),
+  GameObject& sl = MeshObject(e, "StartLine", &sp.transform(),
                                  std::make_shared<const Mesh>(MakeBox({t.width, 0.02f, 1.2f}, colors::kConeStripe)),
                                  kTrackLayer);
   sl.transform().localPosition = {0, kPaintLift, 3.0f};

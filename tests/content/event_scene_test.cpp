@@ -15,6 +15,7 @@
 #include "content/EventScene.h"
 #include "content/EventUi.h"
 #include "content/FinishGate.h"
+#include "content/KnockableProp.h"
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
@@ -346,6 +347,43 @@ TEST(OvalTrack, BarriersAndConesStayOutsideTheRoad) {
     RaycastHit hit;
     bool blocked = game.e.physics().Raycast(p + Vec3(0, 0.5f, 0), right, half + t.runOff + 3, LayerBit(14), hit, false);
     EXPECT_TRUE(blocked) << "no barrier beyond the outer edge at " << u << " of the lap";
+  }
+}
+
+TEST(OvalTrack, ConesStandFrozenUntilThePlayersCarComesNear) {
+  Game game;
+  game.Load("TheOval_Event_2");
+  Engine& e = game.e;
+  std::vector<std::pair<KnockableProp*, Vec3>> cones;
+  for (int k = 0;; ++k) {
+    GameObject* cone = e.Find("Cone_" + std::to_string(k));
+    if (!cone) break;
+    auto* prop = cone->GetComponent<KnockableProp>();
+    ASSERT_NE(prop, nullptr) << cone->name;
+    GameObject* zone = e.Find("ConeZone_" + std::to_string(k));
+    ASSERT_NE(zone, nullptr) << cone->name;
+    auto* waker = zone->GetComponent<PropWaker>();
+    ASSERT_NE(waker, nullptr) << zone->name;
+    EXPECT_EQ(waker->prop.get(), prop) << zone->name;
+    EXPECT_TRUE(zone->GetComponent<BoxCollider>()->isTrigger) << zone->name;
+    cones.push_back({prop, cone->transform().position()});
+  }
+  ASSERT_GT(cones.size(), 4u);
+  // The car waits at the start: no cone wakes or moves.
+  e.RunSeconds(1);
+  for (auto [prop, at] : cones) {
+    EXPECT_FALSE(prop->awake) << prop->gameObject().name;
+    EXPECT_EQ(prop->transform().position(), at) << prop->gameObject().name;
+  }
+  // The car put down beside the first cone wakes that one alone.
+  EventManager& em = game.Run();
+  em.playerRb->transform().SetPosition(cones[0].second + Vec3(1.2f, 0.5f, 0));
+  e.RunFrames(3);
+  EXPECT_EQ(cones[0].first->wakes, 1);
+  for (size_t i = 1; i < cones.size(); ++i) {
+    if (glm::length(cones[i].second - cones[0].second) > 8) {
+      EXPECT_EQ(cones[i].first->wakes, 0) << i;
+    }
   }
 }
 
