@@ -199,41 +199,19 @@ bool ParseColorText(const std::string& text, Color& out) {
 }
 
 bool ParseCarData(const std::string& text, const std::string& file, CarData& out, std::string& error) {
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    error = file + ": is not valid JSON";
-    return false;
-  }
-  if (!root.is_object()) {
-    error = file + ": must hold one JSON object";
-    return false;
-  }
-  FieldReader r(file);
-  CarData car;
-  car.file = file;
-  r.String(root, "", "name", car.name);
-  ReadTuning(r, root, car.tuning);
-  ReadBody(r, root, car.body);
-  ReadWheels(r, root, car.wheels);
-  ReadLook(r, root, car.look);
-  ReadEffects(r, root, car.effects);
-  ReadSounds(r, root, car.sounds);
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  out = std::move(car);
-  error.clear();
-  return true;
+  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, CarData& car) {
+    r.String(root, "", "name", car.name);
+    ReadTuning(r, root, car.tuning);
+    ReadBody(r, root, car.body);
+    ReadWheels(r, root, car.wheels);
+    ReadLook(r, root, car.look);
+    ReadEffects(r, root, car.effects);
+    ReadSounds(r, root, car.sounds);
+  });
 }
 
 bool LoadCarData(const std::string& path, CarData& out, std::string& error) {
-  std::string text;
-  if (!content::ReadTextFile(path, text)) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return ParseCarData(text, path, out, error);
+  return content::LoadDataFile(path, out, error, ParseCarData);
 }
 
 std::vector<CarData> LoadCarList(const std::string& dataDir, Log& log) {

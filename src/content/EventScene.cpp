@@ -34,19 +34,6 @@ using Range = FieldReader::Range;
 
 namespace {
 
-bool ParseRoot(const std::string& text, const std::string& file, json& root, std::string& error) {
-  root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    error = file + ": is not valid JSON";
-    return false;
-  }
-  if (!root.is_object()) {
-    error = file + ": must hold one JSON object";
-    return false;
-  }
-  return true;
-}
-
 void ReadPoints(FieldReader& r, const json& root, const char* key, std::vector<Vec3>& out) {
   const json* a = r.Array(root, "", key, 4);
   if (!a) return;
@@ -74,117 +61,102 @@ void ReadColour(FieldReader& r, const json& obj, const std::string& path, const 
 } // namespace
 
 bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLayout& out, std::string& error) {
-  json root;
-  if (!ParseRoot(text, file, root, error)) return false;
-  FieldReader r(file);
-  TrackLayout t;
-  t.file = file;
-  r.String(root, "", "name", t.name);
-  r.Number(root, "", "width", t.width, Range::Positive);
-  ReadPoints(r, root, "centre", t.centre);
-  ReadPoints(r, root, "drivingLine", t.drivingLine);
-  r.OptionalNumber(root, "", "runOff", t.runOff, Range::NonNegative);
-  r.OptionalNumber(root, "", "barrierHeight", t.barrierHeight, Range::Positive);
-  r.OptionalNumber(root, "", "coneOffset", t.coneOffset, Range::NonNegative);
-  r.OptionalNumber(root, "", "coneSpacing", t.coneSpacing, Range::NonNegative);
-  r.OptionalNumber(root, "", "groundMargin", t.groundMargin, Range::NonNegative);
-  r.OptionalNumber(root, "", "wallMargin", t.wallMargin, Range::NonNegative);
-  r.OptionalNumber(root, "", "wallHeight", t.wallHeight, Range::Positive);
-  if (r.ok() && t.coneSpacing > 0 && t.coneSpacing < 1) r.Fail("coneSpacing", "must be 0 (no cones) or at least 1");
-  if (r.ok() && t.wallMargin < t.width * 0.5f + t.runOff + 2)
-    r.Fail("wallMargin", "must leave the boundary walls outside the barrier");
+  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, TrackLayout& t) {
+    r.String(root, "", "name", t.name);
+    r.Number(root, "", "width", t.width, Range::Positive);
+    ReadPoints(r, root, "centre", t.centre);
+    ReadPoints(r, root, "drivingLine", t.drivingLine);
+    r.OptionalNumber(root, "", "runOff", t.runOff, Range::NonNegative);
+    r.OptionalNumber(root, "", "barrierHeight", t.barrierHeight, Range::Positive);
+    r.OptionalNumber(root, "", "coneOffset", t.coneOffset, Range::NonNegative);
+    r.OptionalNumber(root, "", "coneSpacing", t.coneSpacing, Range::NonNegative);
+    r.OptionalNumber(root, "", "groundMargin", t.groundMargin, Range::NonNegative);
+    r.OptionalNumber(root, "", "wallMargin", t.wallMargin, Range::NonNegative);
+    r.OptionalNumber(root, "", "wallHeight", t.wallHeight, Range::Positive);
+    if (r.ok() && t.coneSpacing > 0 && t.coneSpacing < 1) r.Fail("coneSpacing", "must be 0 (no cones) or at least 1");
+    if (r.ok() && t.wallMargin < t.width * 0.5f + t.runOff + 2)
+      r.Fail("wallMargin", "must leave the boundary walls outside the barrier");
 
-  if (r.ok() && root.contains("colors")) {
-    if (const json* c = r.Object(root, "", "colors")) {
-      ReadColour(r, *c, "colors", "surface", t.surfaceColor);
-      ReadColour(r, *c, "colors", "ground", t.groundColor);
-      ReadColour(r, *c, "colors", "kerb", t.kerbColor);
-      ReadColour(r, *c, "colors", "line", t.lineColor);
-      ReadColour(r, *c, "colors", "barrier", t.barrierColor);
-      ReadColour(r, *c, "colors", "sky", t.skyColor);
-      ReadColour(r, *c, "colors", "fog", t.fogColor);
-      ReadColour(r, *c, "colors", "ambient", t.ambient);
-    }
-  }
-  if (r.ok() && root.contains("fog")) {
-    if (const json* f = r.Object(root, "", "fog")) {
-      r.Number(*f, "fog", "start", t.fogStart, Range::NonNegative);
-      r.Number(*f, "fog", "end", t.fogEnd, Range::Positive);
-      if (r.ok() && t.fogEnd <= t.fogStart) r.Fail("fog.end", "must lie beyond fog.start");
-    }
-  }
-  if (r.ok() && root.contains("sun")) {
-    if (const json* s = r.Object(root, "", "sun")) {
-      r.Number(*s, "sun", "pitch", t.sun.pitch);
-      r.Number(*s, "sun", "yaw", t.sun.yaw);
-      r.Number(*s, "sun", "intensity", t.sun.intensity, Range::NonNegative);
-      ReadColour(r, *s, "sun", "color", t.sun.color);
-    }
-  }
-  if (const json* c = r.Object(root, "", "trackCamera")) {
-    r.Number(*c, "trackCamera", "height", t.trackCamera.height, Range::Positive);
-    r.Number(*c, "trackCamera", "back", t.trackCamera.back);
-    r.Number(*c, "trackCamera", "side", t.trackCamera.side);
-    r.OptionalNumber(*c, "trackCamera", "lookAhead", t.trackCamera.lookAhead);
-    r.Number(*c, "trackCamera", "fieldOfView", t.trackCamera.fieldOfView, Range::Positive);
-    if (r.ok() && t.trackCamera.fieldOfView >= 170) r.Fail("trackCamera.fieldOfView", "must be below 170 degrees");
-  }
-  if (const json* c = r.Object(root, "", "chaseCamera")) {
-    r.Number(*c, "chaseCamera", "height", t.chaseCamera.height, Range::Positive);
-    r.Number(*c, "chaseCamera", "speed", t.chaseCamera.speed, Range::Positive);
-    r.Number(*c, "chaseCamera", "offset", t.chaseCamera.offset, Range::NonNegative);
-    r.Number(*c, "chaseCamera", "pitch", t.chaseCamera.pitch);
-    r.Number(*c, "chaseCamera", "fieldOfView", t.chaseCamera.fieldOfView, Range::Positive);
-    if (r.ok() && t.chaseCamera.fieldOfView >= 170) r.Fail("chaseCamera.fieldOfView", "must be below 170 degrees");
-  }
-  if (r.ok() && root.contains("trees")) {
-    if (const json* a = r.Array(root, "", "trees", 0)) {
-      for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-        std::string p = "trees[" + std::to_string(i) + "]";
-        if (!(*a)[i].is_object()) {
-          r.Fail(p, "must be an object");
-          break;
-        }
-        SceneryTree tree;
-        r.Vector3((*a)[i], p, "at", tree.at);
-        r.Number((*a)[i], p, "height", tree.height, Range::Positive);
-        t.trees.push_back(tree);
+    if (r.ok() && root.contains("colors")) {
+      if (const json* c = r.Object(root, "", "colors")) {
+        ReadColour(r, *c, "colors", "surface", t.surfaceColor);
+        ReadColour(r, *c, "colors", "ground", t.groundColor);
+        ReadColour(r, *c, "colors", "kerb", t.kerbColor);
+        ReadColour(r, *c, "colors", "line", t.lineColor);
+        ReadColour(r, *c, "colors", "barrier", t.barrierColor);
+        ReadColour(r, *c, "colors", "sky", t.skyColor);
+        ReadColour(r, *c, "colors", "fog", t.fogColor);
+        ReadColour(r, *c, "colors", "ambient", t.ambient);
       }
     }
-  }
-  if (r.ok() && root.contains("stands")) {
-    if (const json* a = r.Array(root, "", "stands", 0)) {
-      for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-        std::string p = "stands[" + std::to_string(i) + "]";
-        if (!(*a)[i].is_object()) {
-          r.Fail(p, "must be an object");
-          break;
-        }
-        SceneryStand s;
-        r.Vector3((*a)[i], p, "at", s.at);
-        r.Vector3((*a)[i], p, "size", s.size);
-        r.Number((*a)[i], p, "yaw", s.yaw);
-        if (r.ok() && (s.size.x <= 0 || s.size.y <= 0 || s.size.z <= 0)) r.Fail(p + ".size", "must be above 0 in every axis");
-        t.stands.push_back(s);
+    if (r.ok() && root.contains("fog")) {
+      if (const json* f = r.Object(root, "", "fog")) {
+        r.Number(*f, "fog", "start", t.fogStart, Range::NonNegative);
+        r.Number(*f, "fog", "end", t.fogEnd, Range::Positive);
+        if (r.ok() && t.fogEnd <= t.fogStart) r.Fail("fog.end", "must lie beyond fog.start");
       }
     }
-  }
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  out = std::move(t);
-  error.clear();
-  return true;
+    if (r.ok() && root.contains("sun")) {
+      if (const json* s = r.Object(root, "", "sun")) {
+        r.Number(*s, "sun", "pitch", t.sun.pitch);
+        r.Number(*s, "sun", "yaw", t.sun.yaw);
+        r.Number(*s, "sun", "intensity", t.sun.intensity, Range::NonNegative);
+        ReadColour(r, *s, "sun", "color", t.sun.color);
+      }
+    }
+    if (const json* c = r.Object(root, "", "trackCamera")) {
+      r.Number(*c, "trackCamera", "height", t.trackCamera.height, Range::Positive);
+      r.Number(*c, "trackCamera", "back", t.trackCamera.back);
+      r.Number(*c, "trackCamera", "side", t.trackCamera.side);
+      r.OptionalNumber(*c, "trackCamera", "lookAhead", t.trackCamera.lookAhead);
+      r.Number(*c, "trackCamera", "fieldOfView", t.trackCamera.fieldOfView, Range::Positive);
+      if (r.ok() && t.trackCamera.fieldOfView >= 170) r.Fail("trackCamera.fieldOfView", "must be below 170 degrees");
+    }
+    if (const json* c = r.Object(root, "", "chaseCamera")) {
+      r.Number(*c, "chaseCamera", "height", t.chaseCamera.height, Range::Positive);
+      r.Number(*c, "chaseCamera", "speed", t.chaseCamera.speed, Range::Positive);
+      r.Number(*c, "chaseCamera", "offset", t.chaseCamera.offset, Range::NonNegative);
+      r.Number(*c, "chaseCamera", "pitch", t.chaseCamera.pitch);
+      r.Number(*c, "chaseCamera", "fieldOfView", t.chaseCamera.fieldOfView, Range::Positive);
+      if (r.ok() && t.chaseCamera.fieldOfView >= 170) r.Fail("chaseCamera.fieldOfView", "must be below 170 degrees");
+    }
+    if (r.ok() && root.contains("trees")) {
+      if (const json* a = r.Array(root, "", "trees", 0)) {
+        for (size_t i = 0; i < a->size() && r.ok(); ++i) {
+          std::string p = "trees[" + std::to_string(i) + "]";
+          if (!(*a)[i].is_object()) {
+            r.Fail(p, "must be an object");
+            break;
+          }
+          SceneryTree tree;
+          r.Vector3((*a)[i], p, "at", tree.at);
+          r.Number((*a)[i], p, "height", tree.height, Range::Positive);
+          t.trees.push_back(tree);
+        }
+      }
+    }
+    if (r.ok() && root.contains("stands")) {
+      if (const json* a = r.Array(root, "", "stands", 0)) {
+        for (size_t i = 0; i < a->size() && r.ok(); ++i) {
+          std::string p = "stands[" + std::to_string(i) + "]";
+          if (!(*a)[i].is_object()) {
+            r.Fail(p, "must be an object");
+            break;
+          }
+          SceneryStand s;
+          r.Vector3((*a)[i], p, "at", s.at);
+          r.Vector3((*a)[i], p, "size", s.size);
+          r.Number((*a)[i], p, "yaw", s.yaw);
+          if (r.ok() && (s.size.x <= 0 || s.size.y <= 0 || s.size.z <= 0)) r.Fail(p + ".size", "must be above 0 in every axis");
+          t.stands.push_back(s);
+        }
+      }
+    }
+  });
 }
 
 bool LoadTrackLayout(const std::string& path, TrackLayout& out, std::string& error) {
-  std::string text;
-  if (!content::ReadTextFile(path, text)) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return ParseTrackLayout(text, path, out, error);
+  return content::LoadDataFile(path, out, error, ParseTrackLayout);
 }
 
 // --- event file ----------------------------------------------------------------------------
@@ -307,42 +279,27 @@ void ReadEvent(FieldReader& r, const json& e, const std::string& p, const std::s
 } // namespace
 
 bool ParseEventSet(const std::string& text, const std::string& file, EventSet& out, std::string& error) {
-  json root;
-  if (!ParseRoot(text, file, root, error)) return false;
-  FieldReader r(file);
-  EventSet set;
-  set.file = file;
-  r.String(root, "", "track", set.track);
-  if (const json* a = r.Array(root, "", "events", 1)) {
-    std::set<std::string> seen;
-    for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-      std::string p = "events[" + std::to_string(i) + "]";
-      if (!(*a)[i].is_object()) {
-        r.Fail(p, "must be an object");
-        break;
+  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, EventSet& set) {
+    r.String(root, "", "track", set.track);
+    if (const json* a = r.Array(root, "", "events", 1)) {
+      std::set<std::string> seen;
+      for (size_t i = 0; i < a->size() && r.ok(); ++i) {
+        std::string p = "events[" + std::to_string(i) + "]";
+        if (!(*a)[i].is_object()) {
+          r.Fail(p, "must be an object");
+          break;
+        }
+        EventData ev;
+        ReadEvent(r, (*a)[i], p, set.track, ev);
+        if (r.ok() && !seen.insert(ev.scene).second) r.Fail(p + ".scene", "must not repeat an earlier event");
+        set.events.push_back(std::move(ev));
       }
-      EventData ev;
-      ReadEvent(r, (*a)[i], p, set.track, ev);
-      if (r.ok() && !seen.insert(ev.scene).second) r.Fail(p + ".scene", "must not repeat an earlier event");
-      set.events.push_back(std::move(ev));
     }
-  }
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  out = std::move(set);
-  error.clear();
-  return true;
+  });
 }
 
 bool LoadEventSet(const std::string& path, EventSet& out, std::string& error) {
-  std::string text;
-  if (!content::ReadTextFile(path, text)) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return ParseEventSet(text, path, out, error);
+  return content::LoadDataFile(path, out, error, ParseEventSet);
 }
 
 // --- geometry helpers ----------------------------------------------------------------------

@@ -185,4 +185,42 @@ inline bool ReadTextFile(const std::string& path, std::string& out) {
   return true;
 }
 
+// Parses `text`, the contents of `file`, as one JSON object, and has `fill(reader, root,
+// value)` read its fields into a fresh value whose `file` is set. `out` takes the value only
+// when every field read well; otherwise `error` holds the one message and `out` is untouched.
+template <class T, class Fill>
+bool ParseDataFile(const std::string& text, const std::string& file, T& out, std::string& error, Fill&& fill) {
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) {
+    error = file + ": is not valid JSON";
+    return false;
+  }
+  if (!root.is_object()) {
+    error = file + ": must hold one JSON object";
+    return false;
+  }
+  FieldReader r(file);
+  T value;
+  value.file = file;
+  fill(r, static_cast<const json&>(root), value);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  out = std::move(value);
+  error.clear();
+  return true;
+}
+
+// Reads the file at `path` and hands its text to `parse(text, path, out, error)`.
+template <class T, class Parse>
+bool LoadDataFile(const std::string& path, T& out, std::string& error, Parse&& parse) {
+  std::string text;
+  if (!ReadTextFile(path, text)) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return parse(text, path, out, error);
+}
+
 } // namespace cs::content

@@ -99,87 +99,65 @@ std::vector<Vec3> TrackData::ConePoints() const {
 }
 
 bool ParseTrackData(const std::string& text, const std::string& file, TrackData& out, std::string& error) {
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    error = file + ": is not valid JSON";
-    return false;
-  }
-  if (!root.is_object()) {
-    error = file + ": must hold one JSON object";
-    return false;
-  }
-  FieldReader r(file);
-  TrackData t;
-  t.file = file;
-  r.String(root, "", "name", t.name);
-  r.Number(root, "", "width", t.width, Range::Positive);
-  if (const json* o = r.Member(root, "", "origin")) r.Vector3(*o, "origin", t.origin);
-  r.Number(root, "", "heading", t.heading);
-  r.Bool(root, "", "closed", t.closed);
-  r.Number(root, "", "pointSpacing", t.pointSpacing, Range::Positive);
-  r.Number(root, "", "startDistance", t.startDistance, Range::NonNegative);
-  r.OptionalNumber(root, "", "groundMargin", t.groundMargin, Range::NonNegative);
-  r.OptionalNumber(root, "", "wallMargin", t.wallMargin, Range::NonNegative);
-  r.OptionalNumber(root, "", "wallHeight", t.wallHeight, Range::Positive);
-  r.OptionalNumber(root, "", "coneSpacing", t.coneSpacing, Range::NonNegative);
-  r.OptionalNumber(root, "", "coneOffset", t.coneOffset, Range::NonNegative);
-  auto colour = [&](const char* key, Color& c) {
-    if (!r.ok() || !root.contains(key)) return;
-    std::string txt;
-    r.String(root, "", key, txt);
-    if (r.ok() && !ParseColorText(txt, c))
-      r.Fail(key, "must be colour text RRGGBB (six upper-case hexadecimal digits)");
-  };
-  colour("surfaceColor", t.surfaceColor);
-  colour("groundColor", t.groundColor);
-  colour("kerbColor", t.kerbColor);
-  colour("lineColor", t.lineColor);
+  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, TrackData& t) {
+    r.String(root, "", "name", t.name);
+    r.Number(root, "", "width", t.width, Range::Positive);
+    if (const json* o = r.Member(root, "", "origin")) r.Vector3(*o, "origin", t.origin);
+    r.Number(root, "", "heading", t.heading);
+    r.Bool(root, "", "closed", t.closed);
+    r.Number(root, "", "pointSpacing", t.pointSpacing, Range::Positive);
+    r.Number(root, "", "startDistance", t.startDistance, Range::NonNegative);
+    r.OptionalNumber(root, "", "groundMargin", t.groundMargin, Range::NonNegative);
+    r.OptionalNumber(root, "", "wallMargin", t.wallMargin, Range::NonNegative);
+    r.OptionalNumber(root, "", "wallHeight", t.wallHeight, Range::Positive);
+    r.OptionalNumber(root, "", "coneSpacing", t.coneSpacing, Range::NonNegative);
+    r.OptionalNumber(root, "", "coneOffset", t.coneOffset, Range::NonNegative);
+    auto colour = [&](const char* key, Color& c) {
+      if (!r.ok() || !root.contains(key)) return;
+      std::string txt;
+      r.String(root, "", key, txt);
+      if (r.ok() && !ParseColorText(txt, c))
+        r.Fail(key, "must be colour text RRGGBB (six upper-case hexadecimal digits)");
+    };
+    colour("surfaceColor", t.surfaceColor);
+    colour("groundColor", t.groundColor);
+    colour("kerbColor", t.kerbColor);
+    colour("lineColor", t.lineColor);
 
-  if (const json* segs = r.Array(root, "", "segments", 1)) {
-    for (size_t i = 0; i < segs->size() && r.ok(); ++i) {
-      std::string p = "segments[" + std::to_string(i) + "]";
-      const json& s = (*segs)[i];
-      if (!s.is_object()) {
-        r.Fail(p, "must be an object");
-        break;
+    if (const json* segs = r.Array(root, "", "segments", 1)) {
+      for (size_t i = 0; i < segs->size() && r.ok(); ++i) {
+        std::string p = "segments[" + std::to_string(i) + "]";
+        const json& s = (*segs)[i];
+        if (!s.is_object()) {
+          r.Fail(p, "must be an object");
+          break;
+        }
+        TrackSegment seg;
+        if (s.contains("straight")) {
+          r.Number(s, p, "straight", seg.length, Range::Positive);
+        } else if (s.contains("arc")) {
+          r.Number(s, p, "arc", seg.radius, Range::Positive);
+          r.Number(s, p, "angle", seg.angle);
+          if (r.ok() && (seg.angle == 0 || std::abs(seg.angle) > 360)) r.Fail(p + ".angle", "must be from -360 to 360 and not 0");
+        } else {
+          r.Fail(p, "must have \"straight\" or \"arc\"");
+        }
+        t.segments.push_back(seg);
       }
-      TrackSegment seg;
-      if (s.contains("straight")) {
-        r.Number(s, p, "straight", seg.length, Range::Positive);
-      } else if (s.contains("arc")) {
-        r.Number(s, p, "arc", seg.radius, Range::Positive);
-        r.Number(s, p, "angle", seg.angle);
-        if (r.ok() && (seg.angle == 0 || std::abs(seg.angle) > 360)) r.Fail(p + ".angle", "must be from -360 to 360 and not 0");
-      } else {
-        r.Fail(p, "must have \"straight\" or \"arc\"");
+    }
+    if (r.ok() && t.closed) {
+      float gap = glm::length(t.EndPoint() - t.origin);
+      if (gap > 1.0f) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.1f", double(gap));
+        r.Fail("segments", std::string("must end where the loop begins (the end is ") + buf + " units away)");
       }
-      t.segments.push_back(seg);
     }
-  }
-  if (r.ok() && t.closed) {
-    float gap = glm::length(t.EndPoint() - t.origin);
-    if (gap > 1.0f) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.1f", double(gap));
-      r.Fail("segments", std::string("must end where the loop begins (the end is ") + buf + " units away)");
-    }
-  }
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  out = std::move(t);
-  error.clear();
-  return true;
+  });
 }
 
 bool LoadTrackData(const std::string& path, TrackData& out, std::string& error) {
-  std::string text;
-  if (!content::ReadTextFile(path, text)) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return ParseTrackData(text, path, out, error);
+  return content::LoadDataFile(path, out, error, ParseTrackData);
 }
 
 } // namespace cs
