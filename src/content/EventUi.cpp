@@ -129,40 +129,12 @@ std::string Upper(std::string s) {
 
 // --- builders ------------------------------------------------------------------------------
 
-RectTransform& PlaceRect(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
-  auto* rt = o.GetComponent<RectTransform>();
-  if (!rt) rt = &o.AddComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = anchor;
-  rt->pivot = {0.5f, 0.5f};
-  rt->anchoredPosition = position;
-  rt->sizeDelta = size;
-  return *rt;
-}
-
-Text& AddLabel(Engine& e, Transform& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
-               float fontSize, Color color, bool bold, TextAnchor align) {
-  GameObject& o = UiObject(e, name, parent);
-  PlaceRect(o, {0.5f, 0.5f}, position, size);
-  Text& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.color = color;
-  t.bold = bold;
-  t.alignment = align;
-  return t;
-}
-
-Button& AddButton(Engine& e, Transform& parent, const std::string& name, const std::string& caption, Vec2 position,
-                  Vec2 size, Color color, float fontSize) {
-  GameObject& o = UiObject(e, name, parent);
-  PlaceRect(o, {0.5f, 0.5f}, position, size);
-  Image& img = o.AddComponent<Image>();
-  img.sprite = ButtonSprite();
-  img.color = color;
-  Button& b = o.AddComponent<Button>();
-  b.targetGraphic = &img;
-  AddLabel(e, o.transform(), name + "_Text", caption, {0, 0}, size, fontSize, kWhite, true);
-  return b;
+ButtonStyle GameButton(Color color, float fontSize) {
+  ButtonStyle style;
+  style.color = color;
+  style.sprite = ButtonSprite();
+  style.fontSize = fontSize;
+  return style;
 }
 
 // --- the track screen ----------------------------------------------------------------------
@@ -184,20 +156,22 @@ EventUi BuildEventUi(Engine& e, EventManager& em, const EventData& ev) {
     GameObject& p = Panel(e, canvas, "StartPanel", {0, 40}, {900, 560}, kPanelColor);
     ui.startPanel = &p;
     Transform& pt = p.transform();
-    AddLabel(e, pt, "TrackName", "THE OVAL", {0, 215}, {800, 60}, 36, kMuted, true);
-    AddLabel(e, pt, "EventTitle", Upper(ev.title), {0, 135}, {860, 100}, 72, kWhite, true);
-    AddLabel(e, pt, "EventSummary", ev.summary, {0, 50}, {860, 60}, 36, kMuted);
-    AddLabel(e, pt, "EventNumber", "EVENT " + std::to_string(ev.number) + " OF 5", {0, -20}, {860, 50}, 30, kMuted);
-    ui.beginButton = &AddButton(e, pt, "BeginBTN", "BEGIN", {0, -145}, {420, 130}, kGo, 56);
-    ui.startMenuButton = &AddButton(e, pt, "StartMenuBTN", "MENU", {0, -245}, {220, 60}, kNeutral, 30);
+    AddLabel(e, pt, "TrackName", "THE OVAL", {0, 215}, {800, 60}, 36, {kMuted, true});
+    AddLabel(e, pt, "EventTitle", Upper(ev.title), {0, 135}, {860, 100}, 72, {kWhite, true});
+    AddLabel(e, pt, "EventSummary", ev.summary, {0, 50}, {860, 60}, 36, {kMuted});
+    AddLabel(e, pt, "EventNumber", "EVENT " + std::to_string(ev.number) + " OF 5", {0, -20}, {860, 50}, 30, {kMuted});
+    ui.beginButton = &AddButton(e, pt, "BeginBTN", "BEGIN", {0, -145}, {420, 130}, GameButton(kGo, 56));
+    ui.startMenuButton = &AddButton(e, pt, "StartMenuBTN", "MENU", {0, -245}, {220, 60}, GameButton(kNeutral, 30));
     bind(*ui.beginButton, &EventManager::Begin);
     bind(*ui.startMenuButton, &EventManager::MainMenu);
   }
 
   // Countdown and finish captions.
-  ui.readyText = &AddLabel(e, canvas, "ReadyText", "READY", {0, 160}, {900, 220}, 150, Color{1, 0.86f, 0.2f, 1}, true);
-  ui.goText = &AddLabel(e, canvas, "GoText", "GO!", {0, 160}, {900, 220}, 170, Color{0.35f, 0.95f, 0.45f, 1}, true);
-  ui.finishText = &AddLabel(e, canvas, "FinishText", "FINISH", {0, 160}, {1100, 220}, 150, kWhite, true);
+  ui.readyText =
+      &AddLabel(e, canvas, "ReadyText", "READY", {0, 160}, {900, 220}, 150, {Color{1, 0.86f, 0.2f, 1}, true});
+  ui.goText =
+      &AddLabel(e, canvas, "GoText", "GO!", {0, 160}, {900, 220}, 170, {Color{0.35f, 0.95f, 0.45f, 1}, true});
+  ui.finishText = &AddLabel(e, canvas, "FinishText", "FINISH", {0, 160}, {1100, 220}, 150, {kWhite, true});
   for (Text* t : {ui.readyText, ui.goText, ui.finishText}) t->gameObject().SetActive(false);
 
   // End panel: the four categories on the left, the medal and the coins on the right.
@@ -205,13 +179,13 @@ EventUi BuildEventUi(Engine& e, EventManager& em, const EventData& ev) {
     GameObject& p = Panel(e, canvas, "EndPanel", {0, 0}, {1400, 900}, kPanelColor);
     ui.endPanel = &p;
     Transform& pt = p.transform();
-    AddLabel(e, pt, "ResultTitle", Upper(ev.title), {0, 370}, {1300, 90}, 60, kWhite, true);
+    AddLabel(e, pt, "ResultTitle", Upper(ev.title), {0, 370}, {1300, 90}, 60, {kWhite, true});
     const char* categories[4] = {"ANGLE", "LINE", "SPEED", "STYLE"};
     const char* names[4] = {"Angle", "Line", "Speed", "Style"};
     for (int c = 0; c < 4; ++c) {
       float y = 230 - 120 * float(c);
-      AddLabel(e, pt, std::string(names[c]) + "Label", categories[c], {-470, y}, {300, 90}, 48, kWhite, true,
-               TextAnchor::MiddleLeft);
+      AddLabel(e, pt, std::string(names[c]) + "Label", categories[c], {-470, y}, {300, 90}, 48,
+               {kWhite, true, TextAnchor::MiddleLeft});
       for (int s = 0; s < 3; ++s) {
         GameObject& star = UiObject(e, std::string(names[c]) + "Star_" + std::to_string(s + 1), pt);
         PlaceRect(star, {0.5f, 0.5f}, {-200 + 120 * float(s), y}, {100, 100});
@@ -230,19 +204,23 @@ EventUi BuildEventUi(Engine& e, EventManager& em, const EventData& ev) {
     const char* tierNames[5] = {"IncompleteText", "BronzeText", "SilverText", "GoldText", "PlatinumText"};
     const char* tierWords[5] = {"INCOMPLETE", "BRONZE", "SILVER", "GOLD", "PLATINUM"};
     for (int i = 0; i < 5; ++i) {
-      ui.tierTexts[size_t(i)] = &AddLabel(e, pt, tierNames[i], tierWords[i], {390, -30}, {520, 80}, 56, kWhite, true);
+      ui.tierTexts[size_t(i)] =
+          &AddLabel(e, pt, tierNames[i], tierWords[i], {390, -30}, {520, 80}, 56, {kWhite, true});
       ui.tierTexts[size_t(i)]->gameObject().SetActive(false);
     }
-    AddLabel(e, pt, "CoinsEarnedLabel", "COINS EARNED", {280, -120}, {360, 60}, 36, kMuted, false, TextAnchor::MiddleLeft);
-    ui.coinsEarnedText = &AddLabel(e, pt, "CoinsEarnedText", "0", {560, -120}, {220, 60}, 44, kGoldish, true,
-                                   TextAnchor::MiddleRight);
-    AddLabel(e, pt, "CoinBalanceLabel", "BALANCE", {280, -190}, {360, 60}, 36, kMuted, false, TextAnchor::MiddleLeft);
-    ui.coinBalanceText = &AddLabel(e, pt, "CoinBalanceText", "0", {560, -190}, {220, 60}, 44, kWhite, true,
-                                   TextAnchor::MiddleRight);
-    ui.doubleCoinsButton = &AddButton(e, pt, "DoubleCoinsBTN", "DOUBLE COINS", {-480, -340}, {300, 100}, kGoldish, 34);
-    ui.replayButton = &AddButton(e, pt, "ReplayBTN", "REPLAY", {-160, -340}, {300, 100}, kNeutral, 38);
-    ui.restartButton = &AddButton(e, pt, "RestartBTN", "RESTART", {160, -340}, {300, 100}, kGo, 38);
-    ui.menuButton = &AddButton(e, pt, "MenuBTN", "MENU", {480, -340}, {300, 100}, kNeutral, 38);
+    AddLabel(e, pt, "CoinsEarnedLabel", "COINS EARNED", {280, -120}, {360, 60}, 36,
+             {kMuted, false, TextAnchor::MiddleLeft});
+    ui.coinsEarnedText = &AddLabel(e, pt, "CoinsEarnedText", "0", {560, -120}, {220, 60}, 44,
+                                   {kGoldish, true, TextAnchor::MiddleRight});
+    AddLabel(e, pt, "CoinBalanceLabel", "BALANCE", {280, -190}, {360, 60}, 36,
+             {kMuted, false, TextAnchor::MiddleLeft});
+    ui.coinBalanceText = &AddLabel(e, pt, "CoinBalanceText", "0", {560, -190}, {220, 60}, 44,
+                                   {kWhite, true, TextAnchor::MiddleRight});
+    ui.doubleCoinsButton =
+        &AddButton(e, pt, "DoubleCoinsBTN", "DOUBLE COINS", {-480, -340}, {300, 100}, GameButton(kGoldish, 34));
+    ui.replayButton = &AddButton(e, pt, "ReplayBTN", "REPLAY", {-160, -340}, {300, 100}, GameButton(kNeutral, 38));
+    ui.restartButton = &AddButton(e, pt, "RestartBTN", "RESTART", {160, -340}, {300, 100}, GameButton(kGo, 38));
+    ui.menuButton = &AddButton(e, pt, "MenuBTN", "MENU", {480, -340}, {300, 100}, GameButton(kNeutral, 38));
     bind(*ui.doubleCoinsButton, &EventManager::DoubleCoins);
     bind(*ui.replayButton, &EventManager::ViewReplay);
     bind(*ui.restartButton, &EventManager::Restart);
@@ -255,17 +233,14 @@ EventUi BuildEventUi(Engine& e, EventManager& em, const EventData& ev) {
   // Pause overlay over the whole screen, on top of everything else.
   {
     GameObject& p = UiObject(e, "PausePanel", canvas);
-    auto& rt = p.AddComponent<RectTransform>();
-    rt.anchorMin = {0, 0};
-    rt.anchorMax = {1, 1};
-    rt.sizeDelta = {0, 0};
+    StretchRect(p);
     p.AddComponent<Image>().color = Color{0, 0, 0, 0.62f};
     ui.pausePanel = &p;
     Transform& pt = p.transform();
-    AddLabel(e, pt, "PausedText", "PAUSED", {0, 260}, {900, 160}, 110, kWhite, true);
-    ui.resumeButton = &AddButton(e, pt, "ResumeBTN", "RESUME", {0, 70}, {520, 120}, kGo);
-    ui.pauseRestartButton = &AddButton(e, pt, "PauseRestartBTN", "RESTART", {0, -80}, {520, 120}, kNeutral);
-    ui.pauseMenuButton = &AddButton(e, pt, "PauseMenuBTN", "MENU", {0, -230}, {520, 120}, kNeutral);
+    AddLabel(e, pt, "PausedText", "PAUSED", {0, 260}, {900, 160}, 110, {kWhite, true});
+    ui.resumeButton = &AddButton(e, pt, "ResumeBTN", "RESUME", {0, 70}, {520, 120}, GameButton(kGo));
+    ui.pauseRestartButton = &AddButton(e, pt, "PauseRestartBTN", "RESTART", {0, -80}, {520, 120}, GameButton(kNeutral));
+    ui.pauseMenuButton = &AddButton(e, pt, "PauseMenuBTN", "MENU", {0, -230}, {520, 120}, GameButton(kNeutral));
     bind(*ui.resumeButton, &EventManager::TogglePause);
     bind(*ui.pauseRestartButton, &EventManager::Restart);
     bind(*ui.pauseMenuButton, &EventManager::MainMenu);

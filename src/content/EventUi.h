@@ -17,6 +17,7 @@
 #include "content/SceneParts.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiBuild.h"
 
 namespace cs {
 
@@ -55,11 +56,8 @@ EventUi BuildEventUi(Engine& engine, EventManager& eventManager, const EventData
 std::shared_ptr<const Sprite> StarSprite();
 std::shared_ptr<const Sprite> MedalSprite();
 
-// Builders shared with the menu: a rect on a parent, a text label and a captioned button.
-RectTransform& PlaceRect(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size);
-Text& AddLabel(Engine& engine, Transform& parent, const std::string& name, const std::string& text, Vec2 position,
-               Vec2 size, float fontSize, Color color, bool bold = false, TextAnchor align = TextAnchor::MiddleCenter);
-Button& AddButton(Engine& engine, Transform& parent, const std::string& name, const std::string& caption, Vec2 position,
-                  Vec2 size, Color color, float fontSize = 44);
+// The look of the game's own buttons, shared with the menu: the rounded picture in `color`
+// with a bold caption.
+ButtonStyle GameButton(Color color, float fontSize = 44);
 
 } // namespace cs

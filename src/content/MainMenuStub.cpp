@@ -51,24 +51,16 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
   Camera& cam = camObj.AddComponent<Camera>();
   cam.background = Color{0.08f, 0.1f, 0.15f, 1};
 
-  GameObject& canvasObj = e.CreateObject("MenuCanvas");
-  canvasObj.layer = 5;
-  auto& crt = canvasObj.AddComponent<RectTransform>();
-  crt.anchorMin = {0, 0};
-  crt.anchorMax = {1, 1};
-  crt.sizeDelta = {0, 0};
-  auto& canvas = canvasObj.AddComponent<Canvas>();
-  canvas.referenceResolution = {1920, 1080};
+  GameObject& canvasObj = BuildScreenCanvas(e, "MenuCanvas").gameObject();
   AudioSource& sfx = canvasObj.AddComponent<AudioSource>();
   Transform& ct = canvasObj.transform();
 
   const Color white{1, 1, 1, 1}, muted{0.7f, 0.74f, 0.8f, 1}, gold{0.86f, 0.62f, 0.12f, 1};
-  AddLabel(e, ct, "Title", "COUNTERSTEER", {0, 400}, {1600, 160}, 120, white, true);
-  AddLabel(e, ct, "TrackHeading", "THE OVAL", {0, 290}, {800, 70}, 48, muted, true);
+  AddLabel(e, ct, "Title", "COUNTERSTEER", {0, 400}, {1600, 160}, 120, {white, true});
+  AddLabel(e, ct, "TrackHeading", "THE OVAL", {0, 290}, {800, 70}, 48, {muted, true});
   int32_t balance = store ? store->GetInt(keys::kCoinBalance) : 0;
-  Text& coins = AddLabel(e, ct, "CoinBalanceText", "COINS " + std::to_string(balance), {-260, -60}, {460, 60}, 40, gold,
-                         true, TextAnchor::MiddleRight);
-  coins.rectTransform()->anchorMin = coins.rectTransform()->anchorMax = {1, 1};
+  AddLabel(e, ct, "CoinBalanceText", "COINS " + std::to_string(balance), {-260, -60}, {460, 60}, 40,
+           {gold, true, TextAnchor::MiddleRight, {1, 1}});
 
   auto clips = content.Clips(e.log);
   auto forward = FindClip(*clips, "ui_forward", e.log);
@@ -77,10 +69,10 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
     const MenuEvent& ev = events[i];
     float y = 170 - 120 * float(i);
     std::string caption = std::to_string(i + 1) + "  " + Upper(ev.title);
-    Button& b = AddButton(e, ct, ev.scene, caption, {-160, y}, {800, 100}, Color{0.2f, 0.45f, 0.3f, 1}, 40);
+    Button& b = AddButton(e, ct, ev.scene, caption, {-160, y}, {800, 100}, GameButton(Color{0.2f, 0.45f, 0.3f, 1}, 40));
     std::string best = store ? store->GetString(ev.scene) : "";
-    AddLabel(e, ct, ev.scene + "_Medal", best.empty() ? "" : Upper(best), {450, y}, {300, 80}, 36, muted, true,
-             TextAnchor::MiddleLeft);
+    AddLabel(e, ct, ev.scene + "_Medal", best.empty() ? "" : Upper(best), {450, y}, {300, 80}, 36,
+             {muted, true, TextAnchor::MiddleLeft});
     std::string scene = ev.scene;
     Engine* engine = &e;
     b.AddListener([engine, scene, sfxRef, forward] {
@@ -88,7 +80,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
       engine->LoadScene(scene);
     });
   }
-  if (events.empty()) AddLabel(e, ct, "NoEvents", "NO EVENT COULD BE LOADED", {0, 0}, {1200, 80}, 44, white, true);
+  if (events.empty()) AddLabel(e, ct, "NoEvents", "NO EVENT COULD BE LOADED", {0, 0}, {1200, 80}, 44, {white, true});
   e.EndBatch();
 }
 

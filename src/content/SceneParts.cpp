@@ -12,45 +12,35 @@
 
 namespace cs {
 
-namespace {
-
-RectTransform& AddRect(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = anchor;
-  rt.pivot = {0.5f, 0.5f};
-  rt.anchoredPosition = position;
-  rt.sizeDelta = size;
-  return rt;
+Canvas& BuildScreenCanvas(Engine& e, const std::string& name) {
+  GameObject& o = e.CreateObject(name);
+  o.layer = 5;
+  StretchRect(o);
+  auto& canvas = o.AddComponent<Canvas>();
+  canvas.referenceResolution = {1920, 1080};
+  return canvas;
 }
-
-} // namespace
 
 void SetScreenRotation(Transform& t, float degrees) { t.SetRotation(AngleAxis(degrees, Vec3(0, 0, 1))); }
 
 DrivingHud BuildDrivingHud(Engine& e) {
   DrivingHud hud;
   e.BeginBatch();
-  GameObject& canvasObj = e.CreateObject("Canvas");
-  canvasObj.layer = 5;
-  auto& crt = canvasObj.AddComponent<RectTransform>();
-  crt.anchorMin = {0, 0};
-  crt.anchorMax = {1, 1};
-  crt.sizeDelta = {0, 0};
-  auto& canvas = canvasObj.AddComponent<Canvas>();
-  canvas.referenceResolution = {1920, 1080};
+  Canvas& canvas = BuildScreenCanvas(e, "Canvas");
   canvas.matchWidthOrHeight = 0.5f;
+  GameObject& canvasObj = canvas.gameObject();
   hud.canvas = &canvas;
 
   // Steering wheel, bottom left. Its centre is the pivot the finger's angle is taken about.
   GameObject& wheelObj = e.CreateObject("SteeringWheel", &canvasObj.transform());
   wheelObj.layer = 5;
-  AddRect(wheelObj, {0, 0}, {280, 280}, {420, 420});
+  PlaceRect(wheelObj, {0, 0}, {280, 280}, {420, 420});
   auto& bg = wheelObj.AddComponent<Image>();
   bg.sprite = GetSprite(SpriteKind::WheelBackground);
   hud.wheelBackground = &bg;
   GameObject& wheelPic = e.CreateObject("WheelImage", &wheelObj.transform());
   wheelPic.layer = 5;
-  AddRect(wheelPic, {0.5f, 0.5f}, {0, 0}, {370, 370});
+  PlaceRect(wheelPic, {0.5f, 0.5f}, {0, 0}, {370, 370});
   auto& wi = wheelPic.AddComponent<Image>();
   wi.sprite = GetSprite(SpriteKind::SteeringWheel);
   wi.raycastTarget = false; // the background takes the finger
@@ -60,7 +50,7 @@ DrivingHud BuildDrivingHud(Engine& e) {
   // Brake, bottom right.
   GameObject& brakeObj = e.CreateObject("BrakeBTN", &canvasObj.transform());
   brakeObj.layer = 5;
-  AddRect(brakeObj, {1, 0}, {-250, 240}, {270, 270});
+  PlaceRect(brakeObj, {1, 0}, {-250, 240}, {270, 270});
   auto& bi = brakeObj.AddComponent<Image>();
   bi.sprite = GetSprite(SpriteKind::BrakeButton);
   hud.brakeImage = &bi;
@@ -73,7 +63,7 @@ DrivingHud BuildDrivingHud(Engine& e) {
   // Pause, top right; the event run binds it.
   GameObject& pauseObj = e.CreateObject("PauseBTN", &canvasObj.transform());
   pauseObj.layer = 5;
-  AddRect(pauseObj, {1, 1}, {-95, -95}, {130, 130});
+  PlaceRect(pauseObj, {1, 1}, {-95, -95}, {130, 130});
   auto& pi = pauseObj.AddComponent<Image>();
   pi.sprite = GetSprite(SpriteKind::PauseButton);
   hud.pauseImage = &pi;

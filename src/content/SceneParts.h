@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiBuild.h"
 
 namespace cs {
 
@@ -12,6 +13,9 @@ class VirtualButton;
 class FollowCam;
 class CameraShake;
 class KnockableProp;
+
+// A screen-filling canvas "name" on the UI layer (5), laid out for 1920 x 1080.
+Canvas& BuildScreenCanvas(Engine& engine, const std::string& name);
 
 // A canvas (reference 1920 x 1080) with the steering wheel at the bottom left (its
 // background carries VirtualWheel, the turning picture is its first child), the brake

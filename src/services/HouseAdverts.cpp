@@ -5,66 +5,23 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiBuild.h"
 
 namespace cs {
-
-// Lives on the service's persistent object and gives it a frame to work in.
-class HouseAdvertsPump : public Component {
-public:
-  HouseAdverts* owner = nullptr;
-  void Update() override {
-    if (owner) owner->Tick();
-  }
-};
-
-namespace {
-
-RectTransform& Place(GameObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.anchoredPosition = position;
-  rt.sizeDelta = size;
-  return rt;
-}
-
-Text& Label(Engine& e, Transform& parent, const std::string& name, const std::string& text, Vec2 position,
-            float fontSize) {
-  GameObject& o = e.CreateObject(name, &parent);
-  Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, position, {1400, fontSize * 1.6f});
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.color = {1, 1, 1, 1};
-  return t;
-}
-
-} // namespace
 
 HouseAdverts::HouseAdverts(Engine& engine, Settings settings) : engine_(engine), settings_(settings) {
   readyAt_ = engine_.time.unscaledTime() + double(settings_.loadSeconds);
 }
 
 HouseAdverts::~HouseAdverts() {
-  // The engine may already be gone at shutdown; the handle then reads null.
-  if (GameObject* h = host_.get()) {
-    if (auto* pump = h->GetComponent<HouseAdvertsPump>()) pump->owner = nullptr;
-    engine_.DestroyImmediate(*h);
-  }
+  ReleaseServiceHost<HouseAdverts>(engine_, host_);
 }
 
 bool HouseAdverts::IsReady(std::string_view placement) const {
   return placement == kRewardedPlacement && !showing_ && engine_.time.unscaledTime() >= readyAt_;
 }
 
-GameObject& HouseAdverts::Host() {
-  if (GameObject* h = host_.get(); h && !h->IsDestroyed()) return *h;
-  GameObject& h = engine_.CreateObject("HouseAdverts");
-  h.DontDestroyOnLoad();
-  h.AddComponent<HouseAdvertsPump>().owner = this;
-  host_ = &h;
-  return h;
-}
+GameObject& HouseAdverts::Host() { return EnsureServiceHost(engine_, host_, "HouseAdverts", this); }
 
 void HouseAdverts::Queue(std::function<void(AdResult)> fn, AdResult result, const char* why) {
   if (result == AdResult::Failed) engine_.log.Warning(std::string("[adverts] advert not shown: ") + why);
@@ -96,18 +53,16 @@ void HouseAdverts::OpenOverlay() {
 
   // The backdrop covers the screen and is a raycast target, so nothing below takes input.
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
-  Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  StretchRect(backdrop);
   backdrop.AddComponent<Image>().color = {0.06f, 0.07f, 0.1f, 1};
 
-  Label(engine_, root.transform(), "Title", "COUNTERSTEER", {0, 220}, 96).bold = true;
-  Label(engine_, root.transform(), "Tagline", "Six tracks. Thirty events. Keep it sideways.", {0, 90}, 48);
-  countdown_ = &Label(engine_, root.transform(), "Countdown", "", {0, -60}, 40);
-
-  GameObject& skip = engine_.CreateObject("SkipButton", &root.transform());
-  Place(skip, {1, 1}, {1, 1}, {-160, -90}, {220, 90});
-  skip.AddComponent<Image>().color = {0.25f, 0.27f, 0.32f, 1};
-  skip.AddComponent<Button>().AddListener([this] { Skip(); });
-  Label(engine_, skip.transform(), "Label", "Skip", {0, 0}, 40).rectTransform()->sizeDelta = {220, 90};
+  Transform& rt = root.transform();
+  AddLabel(engine_, rt, "Title", "COUNTERSTEER", {0, 220}, {1400, 96 * 1.6f}, 96, {.bold = true});
+  AddLabel(engine_, rt, "Tagline", "Six tracks. Thirty events. Keep it sideways.", {0, 90}, {1400, 48 * 1.6f}, 48);
+  countdown_ = &AddLabel(engine_, rt, "Countdown", "", {0, -60}, {1400, 40 * 1.6f}, 40);
+  AddButton(engine_, rt, "SkipButton", "Skip", {-160, -90}, {220, 90},
+            {.fontSize = 40, .bold = false, .anchor = {1, 1}, .captionName = "Label"})
+      .AddListener([this] { Skip(); });
   if (Text* t = countdown_.get()) t->text = "Reward in " + std::to_string(int(std::ceil(remaining_)));
 }
 

@@ -18,6 +18,9 @@
 
 namespace cs {
 
+template <class Owner>
+class TickPump;
+
 class Engine;
 class GameObject;
 class Text;
@@ -47,7 +50,7 @@ public:
   GameObject* Overlay() const { return overlay_.get(); }
 
 private:
-  friend class HouseAdvertsPump;
+  template <class> friend class TickPump;
   // Once a frame, from the service's own component: the countdown and the deliveries.
   void Tick();
 

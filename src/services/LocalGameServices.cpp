@@ -1,5 +1,4 @@
-// Sections: pump component · UI helpers · profile file (open, close, statements) ·
-// IGameServices · screens · deliveries.
+// Sections: profile file (open, close, statements) · IGameServices · screens · deliveries.
 #include "services/LocalGameServices.h"
 
 #include <sqlite3.h>
@@ -14,19 +13,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiBuild.h"
 
 namespace cs {
-
-// --- pump component -------------------------------------------------------------------
-
-// Lives on the service's persistent object and gives it a frame to answer in.
-class LocalGameServicesPump : public Component {
-public:
-  LocalGameServices* owner = nullptr;
-  void Update() override {
-    if (owner) owner->Tick();
-  }
-};
 
 namespace {
 
@@ -43,29 +32,6 @@ std::string Percent(double p) {
   return buf;
 }
 
-// --- UI helpers -----------------------------------------------------------------------
-
-RectTransform& Place(GameObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.anchoredPosition = position;
-  rt.sizeDelta = size;
-  return rt;
-}
-
-Text& Label(Engine& e, Transform& parent, const std::string& name, const std::string& text, Vec2 position,
-            float fontSize, TextAnchor align = TextAnchor::MiddleCenter) {
-  GameObject& o = e.CreateObject(name, &parent);
-  Place(o, {0.5f, 1}, {0.5f, 1}, position, {1100, fontSize * 1.5f});
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.alignment = align;
-  t.color = {1, 1, 1, 1};
-  return t;
-}
-
 } // namespace
 
 // --- profile file -----------------------------------------------------------------------
@@ -75,10 +41,7 @@ LocalGameServices::LocalGameServices(Engine& engine, std::string profilePath)
 
 LocalGameServices::~LocalGameServices() {
   Close();
-  if (GameObject* h = host_.get()) {
-    if (auto* pump = h->GetComponent<LocalGameServicesPump>()) pump->owner = nullptr;
-    engine_.DestroyImmediate(*h);
-  }
+  ReleaseServiceHost<LocalGameServices>(engine_, host_);
 }
 
 std::string LocalGameServices::DefaultPath() {
@@ -354,27 +317,26 @@ void LocalGameServices::OpenScreen(const std::string& title, const std::vector<s
 
   // The backdrop covers the screen and is a raycast target, so the menu below takes no input.
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
-  Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  StretchRect(backdrop);
   backdrop.AddComponent<Image>().color = {0.04f, 0.05f, 0.08f, 0.92f};
 
-  Label(engine_, root.transform(), "Title", title, {0, -90}, 64).bold = true;
+  // Lines hang from the top of the screen.
+  Transform& rt = root.transform();
+  auto line = [&](const std::string& name, const std::string& text, float y, float fontSize,
+                  TextAnchor align = TextAnchor::MiddleCenter) -> Text& {
+    return AddLabel(engine_, rt, name, text, {0, y}, {1100, fontSize * 1.5f}, fontSize,
+                    {.alignment = align, .anchor = {0.5f, 1}});
+  };
+  line("Title", title, -90, 64).bold = true;
   float y = -190;
   size_t shown = std::min(rows.size(), kMaxRows);
-  for (size_t i = 0; i < shown; ++i, y -= 46)
-    Label(engine_, root.transform(), "Row" + std::to_string(i), rows[i], {0, y}, 34, TextAnchor::MiddleLeft);
-  if (rows.size() > shown)
-    Label(engine_, root.transform(), "More", "... and " + std::to_string(rows.size() - shown) + " more", {0, y}, 34);
-  if (rows.empty()) Label(engine_, root.transform(), "Empty", "Nothing yet", {0, y}, 34);
+  for (size_t i = 0; i < shown; ++i, y -= 46) line("Row" + std::to_string(i), rows[i], y, 34, TextAnchor::MiddleLeft);
+  if (rows.size() > shown) line("More", "... and " + std::to_string(rows.size() - shown) + " more", y, 34);
+  if (rows.empty()) line("Empty", "Nothing yet", y, 34);
 
-  GameObject& close = engine_.CreateObject("CloseButton", &root.transform());
-  Place(close, {0.5f, 0}, {0.5f, 0}, {0, 90}, {300, 90});
-  close.AddComponent<Image>().color = {0.25f, 0.27f, 0.32f, 1};
-  close.AddComponent<Button>().AddListener([this] { CloseScreen(); });
-  GameObject& caption = engine_.CreateObject("Label", &close.transform());
-  Place(caption, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  auto& t = caption.AddComponent<Text>();
-  t.text = "Close";
-  t.fontSize = 40;
+  AddButton(engine_, rt, "CloseButton", "Close", {0, 90}, {300, 90},
+            {.fontSize = 40, .bold = false, .anchor = {0.5f, 0}, .captionName = "Label"})
+      .AddListener([this] { CloseScreen(); });
 }
 
 void LocalGameServices::CloseScreen() {
@@ -384,14 +346,7 @@ void LocalGameServices::CloseScreen() {
 
 // --- deliveries ---------------------------------------------------------------------------
 
-GameObject& LocalGameServices::Host() {
-  if (GameObject* h = host_.get(); h && !h->IsDestroyed()) return *h;
-  GameObject& h = engine_.CreateObject("LocalGameServices");
-  h.DontDestroyOnLoad();
-  h.AddComponent<LocalGameServicesPump>().owner = this;
-  host_ = &h;
-  return h;
-}
+GameObject& LocalGameServices::Host() { return EnsureServiceHost(engine_, host_, "LocalGameServices", this); }
 
 void LocalGameServices::Post(std::function<void()> fn) {
   Host();

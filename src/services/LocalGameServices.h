@@ -23,6 +23,9 @@ struct sqlite3_stmt;
 
 namespace cs {
 
+template <class Owner>
+class TickPump;
+
 class Engine;
 class GameObject;
 
@@ -67,7 +70,7 @@ public:
   static std::string DefaultPath();
 
 private:
-  friend class LocalGameServicesPump;
+  template <class> friend class TickPump;
   void Tick();
   bool Open();
   void Close();

@@ -1,5 +1,5 @@
-// Sections: pump component · replay (duration, interpolation) · recording · files (write,
-// load, list) · playback overlay · list overlay.
+// Sections: replay (duration, interpolation) · recording · files (write, load, list) ·
+// playback overlay · list overlay.
 #include "services/ReplayRecorder.h"
 
 #include <algorithm>
@@ -18,20 +18,11 @@
 #include "engine/core/MeshBuilder.h"
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiBuild.h"
 
 namespace cs {
 
 using Json = nlohmann::json;
-
-// Lives on the service's persistent object: it carries the sampling schedule and gives the
-// playback a frame to move in.
-class ReplayRecorderPump : public Component {
-public:
-  ReplayRecorder* owner = nullptr;
-  void Update() override {
-    if (owner) owner->Tick();
-  }
-};
 
 namespace {
 
@@ -60,37 +51,17 @@ std::string Bounded(std::string_view s, size_t max) {
 
 bool FiniteNumber(const Json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
 
-RectTransform& Place(GameObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.anchoredPosition = position;
-  rt.sizeDelta = size;
-  return rt;
+// A white line of text at `y` from the top of the parent (a full-screen canvas).
+Text& TopLabel(Engine& e, Transform& parent, const std::string& name, const std::string& text, float y, float fontSize,
+               bool bold = false) {
+  return AddLabel(e, parent, name, text, {0, y}, {1400, fontSize * 1.5f}, fontSize,
+                  {.bold = bold, .anchor = {0.5f, 1}});
 }
 
-Text& Label(Engine& e, Transform& parent, const std::string& name, const std::string& text, Vec2 anchor,
-            Vec2 position, float fontSize) {
-  GameObject& o = e.CreateObject(name, &parent);
-  Place(o, anchor, anchor, position, {1400, fontSize * 1.5f});
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.color = {1, 1, 1, 1};
-  return t;
-}
-
-Button& CloseButton(Engine& e, Transform& parent, Vec2 position) {
-  GameObject& close = e.CreateObject("CloseButton", &parent);
-  Place(close, {0.5f, 0}, {0.5f, 0}, position, {300, 90});
-  close.AddComponent<Image>().color = {0.25f, 0.27f, 0.32f, 1};
-  auto& b = close.AddComponent<Button>();
-  GameObject& caption = e.CreateObject("Label", &close.transform());
-  Place(caption, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  auto& t = caption.AddComponent<Text>();
-  t.text = "Close";
-  t.fontSize = 40;
-  return b;
+// "Close" at the bottom middle.
+Button& CloseButton(Engine& e, Transform& parent) {
+  return AddButton(e, parent, "CloseButton", "Close", {0, 90}, {300, 90},
+                   {.fontSize = 40, .bold = false, .anchor = {0.5f, 0}, .captionName = "Label"});
 }
 
 std::string Seconds1(float s) {
@@ -141,10 +112,7 @@ ReplayRecorder::ReplayRecorder(Engine& engine, std::filesystem::path folder, flo
 }
 
 ReplayRecorder::~ReplayRecorder() {
-  if (GameObject* h = host_.get()) {
-    if (auto* pump = h->GetComponent<ReplayRecorderPump>()) pump->owner = nullptr;
-    engine_.DestroyImmediate(*h);
-  }
+  ReleaseServiceHost<ReplayRecorder>(engine_, host_);
 }
 
 std::filesystem::path ReplayRecorder::DefaultFolder() {
@@ -158,14 +126,7 @@ std::filesystem::path ReplayRecorder::DefaultFolder() {
 
 bool ReplayRecorder::IsSupported() const { return engine_.platform == RuntimePlatform::Other; }
 
-GameObject& ReplayRecorder::Host() {
-  if (GameObject* h = host_.get(); h && !h->IsDestroyed()) return *h;
-  GameObject& h = engine_.CreateObject("ReplayRecorder");
-  h.DontDestroyOnLoad();
-  h.AddComponent<ReplayRecorderPump>().owner = this;
-  host_ = &h;
-  return h;
-}
+GameObject& ReplayRecorder::Host() { return EnsureServiceHost(engine_, host_, "ReplayRecorder", this); }
 
 void ReplayRecorder::StartRecording() {
   if (recording_) return;
@@ -175,7 +136,7 @@ void ReplayRecorder::StartRecording() {
   current_.sampleRate = sampleRate_;
   current_.created = UtcStamp("%Y-%m-%dT%H:%M:%SZ");
   // A schedule in scaled game time: a paused game records nothing, a slowed one fewer.
-  Host().GetComponent<ReplayRecorderPump>()->InvokeRepeating([this] { TakeSample(); }, 0, 1.0f / sampleRate_);
+  Host().GetComponent<TickPump<ReplayRecorder>>()->InvokeRepeating([this] { TakeSample(); }, 0, 1.0f / sampleRate_);
 }
 
 void ReplayRecorder::TakeSample() {
@@ -203,7 +164,7 @@ void ReplayRecorder::StopRecording() {
   if (!recording_) return;
   recording_ = false;
   if (GameObject* h = host_.get())
-    if (auto* pump = h->GetComponent<ReplayRecorderPump>()) pump->CancelInvoke();
+    if (auto* pump = h->GetComponent<TickPump<ReplayRecorder>>()) pump->CancelInvoke();
   if (current_.samples.empty()) {
     // Metadata set after this stop must not land on an older replay.
     engine_.log.Warning("[replay] nothing was recorded; no replay kept");
@@ -423,15 +384,15 @@ void ReplayRecorder::PlayLastRecording() {
   ui.AddComponent<Canvas>().sortingOrder = 31500;
   // A clear, full-screen target: the game's buttons under the replay take no presses.
   GameObject& shield = engine_.CreateObject("InputShield", &ui.transform());
-  Place(shield, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  StretchRect(shield);
   shield.AddComponent<Image>().color = {0, 0, 0, 0};
 
   std::string caption = "Replay";
   if (const std::string* ev = playing_.Metadata("Event")) caption += "  " + *ev;
   if (const std::string* medal = playing_.Metadata("Medal")) caption += "  " + *medal;
-  Label(engine_, ui.transform(), "Caption", caption, {0.5f, 1}, {0, -70}, 56).bold = true;
-  clock_ = &Label(engine_, ui.transform(), "Clock", "", {0.5f, 1}, {0, -140}, 36);
-  CloseButton(engine_, ui.transform(), {0, 90}).AddListener([this] { ClosePlayer(); });
+  TopLabel(engine_, ui.transform(), "Caption", caption, -70, 56, true);
+  clock_ = &TopLabel(engine_, ui.transform(), "Clock", "", -140, 36);
+  CloseButton(engine_, ui.transform()).AddListener([this] { ClosePlayer(); });
 
   engine_.log.Info("[replay] playing " + (playing_.file.empty() ? std::string("the last recording") : playing_.file) +
                    " (" + Seconds1(playing_.Duration()) + ")");
@@ -482,9 +443,9 @@ void ReplayRecorder::Show() {
   root.AddComponent<Canvas>().sortingOrder = 31500;
   list_ = &root;
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
-  Place(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  StretchRect(backdrop);
   backdrop.AddComponent<Image>().color = {0.04f, 0.05f, 0.08f, 0.92f};
-  Label(engine_, root.transform(), "Title", "Replays", {0.5f, 1}, {0, -90}, 64).bold = true;
+  TopLabel(engine_, root.transform(), "Title", "Replays", -90, 64, true);
 
   float y = -190;
   size_t listed = std::min(saved.size(), kListedReplays);
@@ -498,13 +459,12 @@ void ReplayRecorder::Show() {
     } else {
       row = saved[i].filename().string() + "   (unreadable)";
     }
-    Label(engine_, root.transform(), "Row" + std::to_string(i), row, {0.5f, 1}, {0, y}, 34);
+    TopLabel(engine_, root.transform(), "Row" + std::to_string(i), row, y, 34);
   }
-  if (saved.empty()) Label(engine_, root.transform(), "Empty", "No replays yet", {0.5f, 1}, {0, y}, 34);
+  if (saved.empty()) TopLabel(engine_, root.transform(), "Empty", "No replays yet", y, 34);
   else if (saved.size() > listed)
-    Label(engine_, root.transform(), "More", "... and " + std::to_string(saved.size() - listed) + " older", {0.5f, 1},
-          {0, y}, 34);
-  CloseButton(engine_, root.transform(), {0, 90}).AddListener([this] { CloseList(); });
+    TopLabel(engine_, root.transform(), "More", "... and " + std::to_string(saved.size() - listed) + " older", y, 34);
+  CloseButton(engine_, root.transform()).AddListener([this] { CloseList(); });
   engine_.log.Info("[replay] listing " + std::to_string(saved.size()) + " saved replays");
 }
 

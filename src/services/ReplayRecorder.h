@@ -27,6 +27,9 @@
 
 namespace cs {
 
+template <class Owner>
+class TickPump;
+
 class Engine;
 class GameObject;
 class Log;
@@ -101,7 +104,7 @@ public:
   static std::filesystem::path DefaultFolder();
 
 private:
-  friend class ReplayRecorderPump;
+  template <class> friend class TickPump;
   void TakeSample();
   void Tick(); // once a frame: the playback
   void PlacePlayback();
