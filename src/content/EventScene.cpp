@@ -50,14 +50,6 @@ void ReadPoints(FieldReader& r, const json& root, const char* key, std::vector<V
            "must not repeat the first point (the loop closes by itself)");
 }
 
-void ReadColour(FieldReader& r, const json& obj, const std::string& path, const char* key, Color& out) {
-  if (!r.ok() || !obj.contains(key)) return;
-  std::string txt;
-  r.String(obj, path, key, txt);
-  if (r.ok() && !ParseColorText(txt, out))
-    r.Fail(FieldReader::Join(path, key), "must be colour text RRGGBB (six upper-case hexadecimal digits)");
-}
-
 } // namespace
 
 bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLayout& out, std::string& error) {
@@ -79,14 +71,14 @@ bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLay
 
     if (r.ok() && root.contains("colors")) {
       if (const json* c = r.Object(root, "", "colors")) {
-        ReadColour(r, *c, "colors", "surface", t.surfaceColor);
-        ReadColour(r, *c, "colors", "ground", t.groundColor);
-        ReadColour(r, *c, "colors", "kerb", t.kerbColor);
-        ReadColour(r, *c, "colors", "line", t.lineColor);
-        ReadColour(r, *c, "colors", "barrier", t.barrierColor);
-        ReadColour(r, *c, "colors", "sky", t.skyColor);
-        ReadColour(r, *c, "colors", "fog", t.fogColor);
-        ReadColour(r, *c, "colors", "ambient", t.ambient);
+        content::OptionalColourText(r, *c, "colors", "surface", t.surfaceColor);
+        content::OptionalColourText(r, *c, "colors", "ground", t.groundColor);
+        content::OptionalColourText(r, *c, "colors", "kerb", t.kerbColor);
+        content::OptionalColourText(r, *c, "colors", "line", t.lineColor);
+        content::OptionalColourText(r, *c, "colors", "barrier", t.barrierColor);
+        content::OptionalColourText(r, *c, "colors", "sky", t.skyColor);
+        content::OptionalColourText(r, *c, "colors", "fog", t.fogColor);
+        content::OptionalColourText(r, *c, "colors", "ambient", t.ambient);
       }
     }
     if (r.ok() && root.contains("fog")) {
@@ -101,7 +93,7 @@ bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLay
         r.Number(*s, "sun", "pitch", t.sun.pitch);
         r.Number(*s, "sun", "yaw", t.sun.yaw);
         r.Number(*s, "sun", "intensity", t.sun.intensity, Range::NonNegative);
-        ReadColour(r, *s, "sun", "color", t.sun.color);
+        content::OptionalColourText(r, *s, "sun", "color", t.sun.color);
       }
     }
     if (const json* c = r.Object(root, "", "trackCamera")) {
@@ -580,27 +572,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   }
 
   // Boundary walls, layer 14: a rectangle round everything, so no car leaves the ground.
-  {
-    float wx = size.x * 0.5f + t.wallMargin, wz = size.z * 0.5f + t.wallMargin;
-    const float thick = 1.5f;
-    struct WallSpec {
-      const char* name;
-      Vec3 at;
-      Vec3 size;
-    } walls[4] = {
-        {"Wall_N", {mid.x, t.wallHeight * 0.5f, mid.z + wz}, {2 * wx + thick, t.wallHeight, thick}},
-        {"Wall_S", {mid.x, t.wallHeight * 0.5f, mid.z - wz}, {2 * wx + thick, t.wallHeight, thick}},
-        {"Wall_E", {mid.x + wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
-        {"Wall_W", {mid.x - wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
-    };
-    for (const WallSpec& w : walls) {
-      GameObject& o = MeshObject(e, w.name, rt,
-                                 std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
-                                 kWallLayer);
-      o.transform().localPosition = w.at;
-      o.AddComponent<BoxCollider>().size = w.size;
-    }
-  }
+  BuildBoundaryWalls(e, rt, ext, t.wallMargin, t.wallHeight);
 
   // Cones beyond the inner edge of every bend, layer 15: light bodies a car knocks over.
   if (t.coneSpacing > 0) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/CarData.h"
 #include "engine/core/Math.h"
 
 namespace cs::content {
@@ -174,6 +175,15 @@ private:
   std::string file_;
   std::string error_;
 };
+
+// Optional colour text RRGGBB at obj[key]; leaves `out` as it is when absent.
+inline void OptionalColourText(FieldReader& r, const json& obj, const std::string& path, const char* key, Color& out) {
+  if (!r.ok() || !obj.contains(key)) return;
+  std::string txt;
+  r.String(obj, path, key, txt);
+  if (r.ok() && !ParseColorText(txt, out))
+    r.Fail(FieldReader::Join(path, key), "must be colour text RRGGBB (six upper-case hexadecimal digits)");
+}
 
 // The whole file as text; false when it cannot be read.
 inline bool ReadTextFile(const std::string& path, std::string& out) {

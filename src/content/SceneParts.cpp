@@ -103,6 +103,29 @@ GameObject& MeshObject(Engine& e, const std::string& name, Transform* parent, st
   return o;
 }
 
+void BuildBoundaryWalls(Engine& e, Transform* parent, const Bounds& area, float margin, float height) {
+  const Vec3 mid = area.center(), size = area.size();
+  const float wx = size.x * 0.5f + margin, wz = size.z * 0.5f + margin;
+  const float thick = 1.5f;
+  struct WallSpec {
+    const char* name;
+    Vec3 at;
+    Vec3 size;
+  } walls[4] = {
+      {"Wall_N", {mid.x, height * 0.5f, mid.z + wz}, {2 * wx + thick, height, thick}},
+      {"Wall_S", {mid.x, height * 0.5f, mid.z - wz}, {2 * wx + thick, height, thick}},
+      {"Wall_E", {mid.x + wx, height * 0.5f, mid.z}, {thick, height, 2 * wz + thick}},
+      {"Wall_W", {mid.x - wx, height * 0.5f, mid.z}, {thick, height, 2 * wz + thick}},
+  };
+  for (const WallSpec& w : walls) {
+    GameObject& o = MeshObject(e, w.name, parent,
+                               std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
+                               kWallLayer);
+    o.transform().localPosition = w.at;
+    o.AddComponent<BoxCollider>().size = w.size;
+  }
+}
+
 KnockableProp& BuildCone(Engine& e, Transform* parent, const std::string& id, Vec3 position) {
   static const auto mesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
   GameObject& cone = MeshObject(e, "Cone_" + id, parent, mesh, kConeLayer);

@@ -56,6 +56,10 @@ Light& BuildSun(Engine& engine);
 GameObject& MeshObject(Engine& engine, const std::string& name, Transform* parent, std::shared_ptr<const Mesh> mesh,
                        int layer);
 
+// Four boundary walls "Wall_N", "Wall_S", "Wall_E", "Wall_W" on layer 14 under `parent`: a
+// rectangle `margin` outside `area` (its xz extent), `height` tall, standing on y = 0.
+void BuildBoundaryWalls(Engine& engine, Transform* parent, const Bounds& area, float margin, float height);
+
 // A traffic cone "Cone_<id>" on layer 15 standing at `position` under `parent`: a light body
 // a car knocks over. It stands frozen until the player's car enters the zone around it
 // ("ConeZone_<id>", a trigger), so a track lined with cones costs nothing while no car is near.

@@ -93,25 +93,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackData& t) {
   gc.center = {0, -1, 0};
 
   // Boundary walls, layer 14: a rectangle around the line, so no car leaves the ground.
-  float wx = size.x * 0.5f + t.wallMargin, wz = size.z * 0.5f + t.wallMargin;
-  const float thick = 1.5f;
-  struct WallSpec {
-    const char* name;
-    Vec3 at;
-    Vec3 size;
-  } walls[4] = {
-      {"Wall_N", {mid.x, t.wallHeight * 0.5f, mid.z + wz}, {2 * wx + thick, t.wallHeight, thick}},
-      {"Wall_S", {mid.x, t.wallHeight * 0.5f, mid.z - wz}, {2 * wx + thick, t.wallHeight, thick}},
-      {"Wall_E", {mid.x + wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
-      {"Wall_W", {mid.x - wx, t.wallHeight * 0.5f, mid.z}, {thick, t.wallHeight, 2 * wz + thick}},
-  };
-  for (const WallSpec& w : walls) {
-    GameObject& o = MeshObject(e, w.name, rt,
-                                  std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
-                                  kWallLayer);
-    o.transform().localPosition = w.at;
-    o.AddComponent<BoxCollider>().size = w.size;
-  }
+  BuildBoundaryWalls(e, rt, ext, t.wallMargin, t.wallHeight);
 
   // Cones inside the bends, layer 15.
   int k = 0;

@@ -112,17 +112,10 @@ bool ParseTrackData(const std::string& text, const std::string& file, TrackData&
     r.OptionalNumber(root, "", "wallHeight", t.wallHeight, Range::Positive);
     r.OptionalNumber(root, "", "coneSpacing", t.coneSpacing, Range::NonNegative);
     r.OptionalNumber(root, "", "coneOffset", t.coneOffset, Range::NonNegative);
-    auto colour = [&](const char* key, Color& c) {
-      if (!r.ok() || !root.contains(key)) return;
-      std::string txt;
-      r.String(root, "", key, txt);
-      if (r.ok() && !ParseColorText(txt, c))
-        r.Fail(key, "must be colour text RRGGBB (six upper-case hexadecimal digits)");
-    };
-    colour("surfaceColor", t.surfaceColor);
-    colour("groundColor", t.groundColor);
-    colour("kerbColor", t.kerbColor);
-    colour("lineColor", t.lineColor);
+    content::OptionalColourText(r, root, "", "surfaceColor", t.surfaceColor);
+    content::OptionalColourText(r, root, "", "groundColor", t.groundColor);
+    content::OptionalColourText(r, root, "", "kerbColor", t.kerbColor);
+    content::OptionalColourText(r, root, "", "lineColor", t.lineColor);
 
     if (const json* segs = r.Array(root, "", "segments", 1)) {
       for (size_t i = 0; i < segs->size() && r.ok(); ++i) {
