@@ -154,30 +154,27 @@ ArcSpot Locate(const std::vector<Spline::Sample>& fine, float d) {
   return {a.segment, a.t + (tb - a.t) * f};
 }
 
+// A share of the curve as used for a lookup: wrapped round a loop, clamped on an open
+// curve; anything not finite reads as the start.
+float CurveShare(float percent, bool closed) {
+  if (!std::isfinite(percent)) return 0;
+  return closed ? percent - std::floor(percent) : Clamp01(percent);
+}
+
 } // namespace
 
 Vec3 Spline::Evaluate(float percent) const {
   if (Stale()) Rebuild();
   if (fine_.empty()) return vec3::zero;
   if (fine_.size() == 1) return fine_[0].position;
-  if (!std::isfinite(percent)) percent = 0;
-  if (closed)
-    percent -= std::floor(percent);
-  else
-    percent = Clamp01(percent);
-  ArcSpot s = Locate(fine_, percent * length_);
+  ArcSpot s = Locate(fine_, CurveShare(percent, closed) * length_);
   return EvaluateSegment(s.segment, s.t);
 }
 
 Vec3 Spline::Tangent(float percent) const {
   if (Stale()) Rebuild();
   if (fine_.size() < 2) return vec3::forward;
-  if (!std::isfinite(percent)) percent = 0;
-  if (closed)
-    percent -= std::floor(percent);
-  else
-    percent = Clamp01(percent);
-  ArcSpot s = Locate(fine_, percent * length_);
+  ArcSpot s = Locate(fine_, CurveShare(percent, closed) * length_);
   const float h = 1e-3f;
   Vec3 d = EvaluateSegment(s.segment, std::min(1.0f, s.t + h)) - EvaluateSegment(s.segment, std::max(0.0f, s.t - h));
   float len = glm::length(d);

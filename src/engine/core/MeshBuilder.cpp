@@ -147,20 +147,24 @@ void MeshBuilder::AddCylinder(Vec3 center, float radius, float width, int segmen
     Vec3 l0 = p0 - Vec3(hw, 0, 0), r0 = p0 + Vec3(hw, 0, 0);
     Vec3 l1 = p1 - Vec3(hw, 0, 0), r1 = p1 + Vec3(hw, 0, 0);
     // Smooth tread: each corner keeps its radial normal.
-    uint32_t base = vertexCount();
-    AddVertex(l0, n0, side);
-    AddVertex(r0, n0, side);
-    AddVertex(r1, n1, side);
-    AddVertex(l1, n1, side);
-    // Winding out of the tread: cross(r0 - l0, r1 - l0) has the sign of the radial normal.
-    Vec3 cr = glm::cross(r0 - l0, r1 - l0);
-    if (glm::dot(cr, n0 + n1) >= 0)
-      mesh_.indices.insert(mesh_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    else
-      mesh_.indices.insert(mesh_.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    AddSmoothQuad(l0, n0, r0, n0, r1, n1, l1, n1, n0 + n1, side);
   }
   AddDisc(center + Vec3(hw, 0, 0), 0, radius, segments, 1, caps);
   AddDisc(center - Vec3(hw, 0, 0), 0, radius, segments, -1, caps);
+}
+
+void MeshBuilder::AddSmoothQuad(Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc, Vec3 d, Vec3 nd, Vec3 outward,
+                                Color col) {
+  uint32_t first = vertexCount();
+  AddVertex(a, na, col);
+  AddVertex(b, nb, col);
+  AddVertex(c, nc, col);
+  AddVertex(d, nd, col);
+  // cross(b - a, c - a) has the sign of the side the quad faces.
+  if (glm::dot(glm::cross(b - a, c - a), outward) >= 0)
+    mesh_.indices.insert(mesh_.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  else
+    mesh_.indices.insert(mesh_.indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
 }
 
 void MeshBuilder::AddDisc(Vec3 center, float innerRadius, float outerRadius, int segments, float facing, Color col) {
@@ -186,16 +190,7 @@ void MeshBuilder::AddFrustum(Vec3 base, float r0, float r1, float height, int se
     Vec3 n0 = SafeNormal(d0 + Vec3(0, slope, 0), vec3::up), n1 = SafeNormal(d1 + Vec3(0, slope, 0), vec3::up);
     Vec3 b0 = base + d0 * r0, b1 = base + d1 * r0;
     Vec3 t0 = base + d0 * r1 + Vec3(0, height, 0), t1 = base + d1 * r1 + Vec3(0, height, 0);
-    uint32_t first = vertexCount();
-    AddVertex(b0, n0, col);
-    AddVertex(b1, n1, col);
-    AddVertex(t1, n1, col);
-    AddVertex(t0, n0, col);
-    Vec3 cr = glm::cross(b1 - b0, t1 - b0);
-    if (glm::dot(cr, n0 + n1) >= 0)
-      mesh_.indices.insert(mesh_.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    else
-      mesh_.indices.insert(mesh_.indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+    AddSmoothQuad(b0, n0, b1, n1, t1, n1, t0, n0, n0 + n1, col);
     if (r1 > 1e-6f) AddTriangleFacing(base + Vec3(0, height, 0), t0, t1, vec3::up, col);
   }
 }

@@ -82,6 +82,8 @@ public:
   std::shared_ptr<const Mesh> BuildShared(); // the same, shared for renderers
 
 private:
+  // A quad whose corners keep their own normals (a smooth surface), wound to face `outward`.
+  void AddSmoothQuad(Vec3 a, Vec3 na, Vec3 b, Vec3 nb, Vec3 c, Vec3 nc, Vec3 d, Vec3 nd, Vec3 outward, Color col);
   Vec3 P(Vec3 p) const { return Vec3(xf_ * Vec4(p, 1)); }
   Vec3 N(Vec3 n) const;
   std::string name_;
