@@ -119,16 +119,22 @@ TEST(Routines, StartedRoutineSeesTheCallersDeltaTime) {
   EXPECT_FLOAT_EQ(w.firstDt, 0.02f);
 }
 
-TEST(Routines, NextFrameResumesInTheFollowingFrameEvenWhenPaused) {
-  struct Ticker : Component {
-    int steps = 0;
-    Routine Run() {
-      for (;;) {
-        ++steps;
-        co_await NextFrame();
-      }
+namespace {
+
+// Counts its steps, one a frame, for ever.
+struct Ticker : Component {
+  int steps = 0;
+  Routine Run() {
+    for (;;) {
+      ++steps;
+      co_await NextFrame();
     }
-  };
+  }
+};
+
+} // namespace
+
+TEST(Routines, NextFrameResumesInTheFollowingFrameEvenWhenPaused) {
   Engine e;
   auto& t = e.CreateObject("t").AddComponent<Ticker>();
   t.StartRoutine(t.Run());
@@ -141,15 +147,6 @@ TEST(Routines, NextFrameResumesInTheFollowingFrameEvenWhenPaused) {
 }
 
 TEST(Routines, StopWithTheirObjectsDeactivationOrDestruction) {
-  struct Ticker : Component {
-    int steps = 0;
-    Routine Run() {
-      for (;;) {
-        ++steps;
-        co_await NextFrame();
-      }
-    }
-  };
   Engine e;
   auto& o = e.CreateObject("t");
   auto& t = o.AddComponent<Ticker>();
