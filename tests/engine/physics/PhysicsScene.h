@@ -1,6 +1,8 @@
 #pragma once
 // Small scenes for the physics tests: boxes, spheres, a flat triangle grid and a component
 // that writes down every contact it is told about.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -91,6 +93,13 @@ inline GameObject& AddMeshGround(Engine& e, std::shared_ptr<const Mesh> mesh, in
 
 inline void Steps(Engine& e, int n) {
   for (int i = 0; i < n; ++i) e.Frame(kStep); // one fixed step per frame
+}
+
+// Component-wise closeness of two vectors.
+inline void ExpectNear(Vec3 got, Vec3 want, float tol) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
 }
 
 } // namespace cs::test

@@ -9,16 +9,6 @@
 using namespace cs;
 using namespace cs::test;
 
-namespace {
-
-void ExpectNear(Vec3 got, Vec3 want, float tol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-} // namespace
-
 // --- falling and resting ------------------------------------------------------------------
 
 enum class Ground { StaticBox, TriangleMesh };

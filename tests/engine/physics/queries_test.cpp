@@ -10,12 +10,6 @@ using namespace cs::test;
 
 namespace {
 
-void ExpectNear(Vec3 got, Vec3 want, float tol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
 bool Hits(Engine& e, Vec3 origin, Vec3 dir = {0, -1, 0}, LayerMask mask = kAllLayers, float length = 100) {
   RaycastHit hit;
   return e.physics().Raycast(origin, dir, length, mask, hit);
