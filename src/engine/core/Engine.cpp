@@ -9,6 +9,9 @@
 
 namespace cs {
 
+// Defined for this one file only, so that the other sources compile the same in any checkout.
+std::string DefaultDataDir() { return CS_DATA_DIR; }
+
 Engine::Engine(uint64_t seed)
     : random(seed), physics_(std::make_unique<PhysicsWorld>(*this)), ui_(std::make_unique<EventSystem>(*this)),
       audio_(std::make_unique<AudioSystem>(*this)) {}

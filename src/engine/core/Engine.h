@@ -26,6 +26,9 @@
 
 namespace cs {
 
+// The data folder the build was made from (data/ of the source tree).
+std::string DefaultDataDir();
+
 class PhysicsWorld;
 class EventSystem;
 class AudioSystem;
@@ -81,7 +84,7 @@ public:
   // Called once at the very end of every frame (the app flushes the saved store here, so a
   // write is durable no later than the end of the frame that made it).
   std::function<void()> onEndOfFrame;
-  std::string dataDir = CS_DATA_DIR; // authored data files (data/)
+  std::string dataDir = DefaultDataDir(); // authored data files (data/)
 
   PhysicsWorld& physics() { return *physics_; }
   EventSystem& ui() { return *ui_; }
