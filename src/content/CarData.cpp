@@ -177,13 +177,6 @@ void ReadSounds(FieldReader& r, const json& root, CarSounds& s) {
 
 } // namespace
 
-LayerMask CarTuning::layerMask() const {
-  LayerMask m = 0;
-  for (int l : layers)
-    if (l >= 0 && l < 32) m |= LayerBit(l);
-  return m;
-}
-
 bool ParseColorText(const std::string& text, Color& out) {
   if (text.size() != 6) return false;
   int v[6];

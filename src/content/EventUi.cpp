@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "content/EventScene.h"
+#include "content/EventData.h"
 #include "events/EventManager.h"
 
 namespace cs {

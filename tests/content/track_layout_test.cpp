@@ -1,5 +1,6 @@
-// Track files: the shipped test ground loads and closes; broken files are refused naming
-// the field; the centre line and the cone spots follow the straights and arcs.
+// Track files given as straights and arcs: the shipped test ground loads and closes; broken
+// files are refused naming the field; the centre line and the cone spots follow the
+// straights and arcs.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,7 @@
 #include "content/FieldReader.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
-#include "content/TrackData.h"
+#include "content/TrackLayout.h"
 #include "services/Spline.h"
 
 namespace cs {
@@ -27,12 +28,11 @@ json ReadTestGround() {
   return json::parse(text);
 }
 
-TEST(TrackData, TheTestGroundLoadsAndCloses) {
-  TrackData t;
+TEST(TrackSegments, TheTestGroundLoadsAndCloses) {
+  TrackLayout t;
   std::string err;
-  ASSERT_TRUE(LoadTrackData(kTestGroundFile, t, err)) << err;
+  ASSERT_TRUE(LoadTrackLayout(kTestGroundFile, t, err)) << err;
   EXPECT_EQ(t.name, "TestGround");
-  EXPECT_TRUE(t.closed);
   EXPECT_LT(glm::length(t.EndPoint() - t.origin), 0.05f);
   EXPECT_GT(t.TotalLength(), 600.0f);
   // Bends of several radii, both ways.
@@ -50,11 +50,10 @@ TEST(TrackData, TheTestGroundLoadsAndCloses) {
   EXPECT_TRUE(left && right);
 }
 
-TEST(TrackData, CentrePointsFollowStraightsAndArcs) {
-  TrackData t;
+TEST(TrackSegments, CentrePointsFollowStraightsAndArcs) {
+  TrackLayout t;
   t.origin = {5, 0, 0};
   t.heading = 0;
-  t.closed = false;
   t.segments = {{20, 0, 0}, {0, 10, 90}}; // 20 ahead (+z), then a right quarter of radius 10
   std::vector<Vec3> pts = t.CentrePoints(5);
   ASSERT_GE(pts.size(), 6u);
@@ -67,12 +66,11 @@ TEST(TrackData, CentrePointsFollowStraightsAndArcs) {
   EXPECT_NEAR(t.TotalLength(), 20 + 10 * 1.5707963f, 1e-3f);
 }
 
-TEST(TrackData, ConesStandInsideTheBends) {
-  TrackData t;
+TEST(TrackSegments, ConesStandInsideTheBends) {
+  TrackLayout t;
   t.width = 10;
   t.coneOffset = 2;
   t.coneSpacing = 4;
-  t.closed = false;
   t.segments = {{10, 0, 0}, {0, 30, 90}, {10, 0, 0}, {0, 30, -90}};
   std::vector<Vec3> cones = t.ConePoints();
   ASSERT_FALSE(cones.empty());
@@ -103,9 +101,9 @@ class BrokenTrackFile : public ::testing::TestWithParam<BrokenTrack> {};
 TEST_P(BrokenTrackFile, IsRefusedNamingTheField) {
   json j = ReadTestGround();
   GetParam().edit(j);
-  TrackData t;
+  TrackLayout t;
   std::string err;
-  EXPECT_FALSE(ParseTrackData(j.dump(), "t.json", t, err));
+  EXPECT_FALSE(ParseTrackLayout(j.dump(), "t.json", t, err));
   EXPECT_EQ(err, std::string("t.json: ") + GetParam().message);
 }
 
@@ -122,8 +120,8 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"segments[1].angle\" must be from -360 to 360 and not 0"},
     {"negative straight", [](json& j) { j["segments"][0]["straight"] = -5; },
      "field \"segments[0].straight\" must be above 0"},
-    {"bad colour", [](json& j) { j["groundColor"] = "green"; },
-     "field \"groundColor\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"bad colour", [](json& j) { j["colors"]["ground"] = "green"; },
+     "field \"colors.ground\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
     {"loop that does not close", [](json& j) { j["segments"][0]["straight"] = 150.62; },
      "field \"segments\" must end where the loop begins (the end is 5.0 units away)"},
 };
@@ -153,7 +151,7 @@ TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
                                   ": is not valid JSON (using the built-in oval)"));
   GameObject* line = engine.Find("DrivingLine");
   ASSERT_NE(line, nullptr);
-  TrackData oval = DefaultTestTrack();
+  TrackLayout oval = DefaultTestTrack();
   EXPECT_NEAR(line->GetComponent<Spline>()->Length(), oval.TotalLength(), oval.TotalLength() * 0.02f);
   EXPECT_NE(engine.FindWithTag("Player"), nullptr) << "the scene still holds a car to drive";
 }
