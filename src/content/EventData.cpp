@@ -138,6 +138,8 @@ void ReadEvent(FieldReader& r, const json& e, const std::string& p, const std::s
 bool ParseEventSet(const std::string& text, const std::string& file, EventSet& out, std::string& error) {
   return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, EventSet& set) {
     r.String(root, "", "track", set.track);
+    // The track's name picks its file in data/tracks/, so it must not be a path.
+    if (r.ok() && set.track.find_first_of("/\\.") != std::string::npos) r.Fail("track", "must be a track name, not a path");
     if (const json* a = r.Array(root, "", "events", 1)) {
       std::set<std::string> seen;
       for (size_t i = 0; i < a->size() && r.ok(); ++i) {

@@ -202,12 +202,6 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
     engine.log.Error("[content] " + error + " (no " + eventFile + " event is playable)");
     return false;
   }
-  // The track is named by the event file; a name that could leave the tracks folder is no track.
-  if (set.track.find_first_of("/\\.") != std::string::npos) {
-    engine.log.Error("[content] " + set.file + ": field \"track\" must be a track name, not a path; no " + eventFile +
-                     " event is playable");
-    return false;
-  }
   if (!LoadTrackLayout(content->dataDir() + "/tracks/" + set.track + ".json", *layout, error)) {
     engine.log.Error("[content] " + error + " (no " + eventFile + " event is playable)");
     return false;

@@ -495,6 +495,13 @@ TEST(EventDataTest, AMalformedTrackFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["trees"][2]["height"] = "tall"; }, "trees[2].height", "number"},
       {[](J& j) { j["stands"][0]["size"] = J::array({10, 0, 5}); }, "stands[0].size", "above 0"},
       {[](J& j) { j["wallMargin"] = 5; }, "wallMargin", "outside the barrier"},
+      // Numbers far beyond any track, also those that are finite only as doubles.
+      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2]", "within 5000 units"},
+      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1]", "within 5000 units"},
+      {[](J& j) { j["width"] = 1e39; }, "width", "from 2 to 200"},
+      {[](J& j) { j["coneSpacing"] = 1e39; }, "coneSpacing", "from 0 to 1000"},
+      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "from 0 to 200"},
+      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size", "at most 2000"},
   };
   for (const Case& c : cases) {
     TrackLayout out;
@@ -527,6 +534,45 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   RegisterMainMenu(e, content, {});
   e.LoadSceneNow(kMainMenuScene);
   ASSERT_NE(e.Find("NoEvents"), nullptr);
+}
+
+// Every event file in data/events/ registers its scenes from the track file it names, in
+// build order whatever the files' names; a file naming a path instead of a track is refused.
+TEST(EventDataTest, EveryEventFileInTheDataFolderRegistersItsScenes) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* sub : {"cars", "sounds"}) fs::copy(fs::path(CS_DATA_DIR) / sub, dir.path() / sub, fs::copy_options::recursive);
+  fs::create_directories(dir.path() / "tracks");
+  fs::create_directories(dir.path() / "events");
+  fs::copy_file(std::string(CS_DATA_DIR) + "/tracks/TheOval.json", dir.path() / "tracks/TheOval.json");
+  fs::copy_file(std::string(CS_DATA_DIR) + "/events/TheOval.json", dir.path() / "events/b_oval.json");
+  // A second track: the oval under another name, with its events renamed to match.
+  std::ofstream(dir.File("tracks/Monument.json"))
+      << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/tracks/TheOval.json"), [](nlohmann::json& j) { j["name"] = "Monument"; });
+  std::ofstream(dir.File("events/a_monument.json")) << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/events/TheOval.json"), [](nlohmann::json& j) {
+    j["track"] = "Monument";
+    for (size_t i = 0; i < j["events"].size(); ++i) j["events"][i]["scene"] = "Monument_Event_" + std::to_string(i + 1);
+  });
+  std::ofstream(dir.File("events/c_path.json")) << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/events/TheOval.json"),
+                                                           [](nlohmann::json& j) { j["track"] = "../cars/car_0"; });
+
+  Engine e;
+  MemoryStore store;
+  e.services.Set<IStore>(&store);
+  e.dataDir = dir.path().string();
+  auto content = std::make_shared<ContentLibrary>(e.dataDir);
+  ASSERT_TRUE(content->LoadCars(e.log));
+  std::vector<EventData> events = RegisterAllEventScenes(e, content);
+  ASSERT_EQ(events.size(), 10u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(EventBuildIndex(events[i].scene), int(i) + 1) << "in build order: " << events[i].scene;
+    EXPECT_TRUE(e.HasScene(events[i].scene));
+  }
+  EXPECT_EQ(events[5].scene, "Monument_Event_1");
+  EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/c_path.json") + ": field \"track\" must be a track name, not a path"));
+  e.LoadSceneNow("Monument_Event_3");
+  EXPECT_NE(e.FindObjectOfType<EventManager>(), nullptr);
+  EXPECT_NE(e.Find("FinishLine"), nullptr);
 }
 
 TEST(EventDataTest, SceneBuildIndicesFollowTheMenu) {

@@ -12,6 +12,7 @@
 #include "content/FieldReader.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
+#include "content/TrackBuilder.h"
 #include "content/TrackLayout.h"
 #include "services/Spline.h"
 
@@ -122,6 +123,21 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"segments[0].straight\" must be above 0"},
     {"bad colour", [](json& j) { j["colors"]["ground"] = "green"; },
      "field \"colors.ground\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    // Numbers far beyond any track: refused before the geometry would sample them.
+    {"straight of 1e10", [](json& j) { j["segments"][0]["straight"] = 1e10; },
+     "field \"segments[0].straight\" must be from 0 to 20000"},
+    {"arc beyond the float range", [](json& j) { j["segments"][1]["arc"] = 1e39; },
+     "field \"segments[1].arc\" must be from 0 to 5000"},
+    {"origin far away", [](json& j) { j["origin"] = {2147483648.0, 0, 0}; },
+     "field \"origin\" must lie within 5000 units of the origin"},
+    {"points too dense", [](json& j) { j["pointSpacing"] = 0.01; }, "field \"pointSpacing\" must be from 0.5 to 100"},
+    {"longer than a track", [](json& j) {
+       j["segments"] = json::array({{{"straight", 9000}}, {{"arc", 10}, {"angle", 180}}, {{"straight", 9000}}, {{"arc", 10}, {"angle", 180}}});
+       j["pointSpacing"] = 0.5;
+     }, "field \"segments\" expand into more than 4000 points (raise pointSpacing)"},
+    {"both points and segments", [](json& j) { j["centre"] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}}; },
+     "field \"segments\" must not be given together with \"centre\""},
+    {"neither points nor segments", [](json& j) { j.erase("segments"); }, "field \"centre\" is missing"},
     {"loop that does not close", [](json& j) { j["segments"][0]["straight"] = 150.62; },
      "field \"segments\" must end where the loop begins (the end is 5.0 units away)"},
 };
@@ -132,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenTrackFile, ::testing::ValuesIn(kBrokenTrac
     if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
 });
+
+// Whatever a layout holds (even one made in code, past the parser), the geometry samples a
+// bounded number of points: per segment, and per cross section of the road.
+TEST(TrackSegments, SamplingIsBoundedWhateverTheLayoutHolds) {
+  TrackLayout t;
+  t.segments = {{1e10f, 0, 0}, {0, 1e9f, 90}};
+  std::vector<Vec3> pts = t.CentrePoints(1);
+  EXPECT_LE(pts.size(), size_t(2 * kMaxSegmentPoints + 1));
+  t.coneSpacing = 1;
+  EXPECT_LE(t.ConePoints().size(), size_t(kMaxSegmentPoints + 1));
+
+  // A square loop two million units round still builds with a bounded road mesh.
+  TrackLayout huge = DefaultTestTrack();
+  huge.segments.clear();
+  huge.centre = {{0, 0, 0}, {0, 0, 5e5f}, {5e5f, 0, 5e5f}, {5e5f, 0, 0}};
+  huge.coneSpacing = 0;
+  Engine engine;
+  BuiltTrack built = BuildTrack(engine, huge);
+  const MeshRenderer* road = engine.Find("TrackSurface")->GetComponent<MeshRenderer>();
+  ASSERT_NE(road, nullptr);
+  EXPECT_LE(road->mesh->vertices.size(), size_t(4 * kMaxTrackSamples + 8));
+  EXPECT_GT(built.length, 1e6f);
+}
 
 TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
   namespace fs = std::filesystem;
