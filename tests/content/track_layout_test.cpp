@@ -132,7 +132,8 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"origin\" must lie within 5000 units of the origin"},
     {"points too dense", [](json& j) { j["pointSpacing"] = 0.01; }, "field \"pointSpacing\" must be from 0.5 to 100"},
     {"longer than a track", [](json& j) {
-       j["segments"] = json::array({{{"straight", 9000}}, {{"arc", 10}, {"angle", 180}}, {{"straight", 9000}}, {{"arc", 10}, {"angle", 180}}});
+       j["segments"] = json::array(); // a circle of radius 1000 in 36 arcs, a point every half unit
+       for (int i = 0; i < 36; ++i) j["segments"].push_back({{"arc", 1000}, {"angle", 10}});
        j["pointSpacing"] = 0.5;
      }, "field \"segments\" expand into more than 4000 points (raise pointSpacing)"},
     {"both points and segments", [](json& j) { j["centre"] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}}; },
