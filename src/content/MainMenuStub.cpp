@@ -7,6 +7,7 @@
 #include "events/MedalTier.h"
 #include "frontend/MusicManager.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -35,9 +36,9 @@ void EnsureMusicPlayer(Engine& e, ContentLibrary& content) {
 void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEvent>& events) {
   e.BeginBatch();
   EnsureMusicPlayer(e, content);
-  IStore* store = e.services.Get<IStore>();
+  IStore& store = ServicesOf(e).store();
   for (const MenuEvent& ev : events)
-    if (store && !store->HasKey(ev.scene)) store->SetString(ev.scene, StoredMedalName(MedalTier::Incomplete));
+    if (!store.HasKey(ev.scene)) store.SetString(ev.scene, StoredMedalName(MedalTier::Incomplete));
 
   GameObject& camObj = e.CreateObject("Main Camera");
   camObj.tag = "MainCamera";

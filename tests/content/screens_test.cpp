@@ -10,6 +10,7 @@
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -26,7 +27,7 @@ struct Game {
   Engine e{3};
   MemoryStore store;
   explicit Game(std::string_view language) {
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     if (!language.empty()) store.SetString(keys::kLanguage, language);
     EXPECT_TRUE(RegisterScenes(e));
   }

@@ -3,6 +3,7 @@
 #include "engine/ui/UiTheme.h"
 #include "events/MedalTier.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -11,8 +12,8 @@ using namespace theme;
 
 void BuildMenuScreen(Engine& e, const std::vector<MenuEvent>& events, const TextTable& texts,
                      std::shared_ptr<const AudioClip> press) {
-  IStore* store = e.services.Get<IStore>();
-  const std::string language = store ? store->GetString(keys::kLanguage) : std::string();
+  const IStore& store = ServicesOf(e).store();
+  const std::string language = store.GetString(keys::kLanguage);
   auto text = [&](std::string_view id) -> const std::string& { return texts.Get(id, language, &e.log); };
 
   e.BeginBatch();
@@ -23,7 +24,7 @@ void BuildMenuScreen(Engine& e, const std::vector<MenuEvent>& events, const Text
   AddCaption(e, ct, "Title", text("menu.title"), {0, 400}, {1600, 160}, {120, kText, true});
   if (!events.empty())
     AddCaption(e, ct, "TrackHeading", text(textid::TrackTitle(events.front().track)), {0, 290}, {800, 70}, kHeading);
-  int32_t balance = store ? store->GetInt(keys::kCoinBalance) : 0;
+  int32_t balance = store.GetInt(keys::kCoinBalance);
   AddCaption(e, ct, "CoinBalanceText", FillText(text("menu.coins"), {{"coins", std::to_string(balance)}}),
              {-260, -60}, {460, 60}, {40, kCoins, true, TextAnchor::MiddleRight, {1, 1}});
 
@@ -34,7 +35,7 @@ void BuildMenuScreen(Engine& e, const std::vector<MenuEvent>& events, const Text
     std::string caption = std::to_string(i + 1) + "  " + text(textid::EventTitle(ev.scene));
     Button& b = AddButton(e, ct, ev.scene, caption, {-160, y}, {800, 100}, ButtonRole::Choice, 40);
     // A stored value that is no tier (an edited save) shows no medal rather than itself.
-    std::optional<MedalTier> best = ParseStoredMedal(store ? store->GetString(ev.scene) : "");
+    std::optional<MedalTier> best = ParseStoredMedal(store.GetString(ev.scene));
     std::string medal = best ? text("medal." + std::string(StoredMedalName(*best))) : std::string();
     AddCaption(e, ct, ev.scene + "_Medal", medal, {450, y}, {300, 80}, {36, kMutedText, true, TextAnchor::MiddleLeft});
     std::string scene = ev.scene;

@@ -7,16 +7,20 @@
 #include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
 #include "platform/IStore.h"
+#include "platform/Layers.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
 
 using namespace theme;
 
+static_assert(kUiLayer == layers::kUi, "the theme builds on the game's UI layer");
+
 void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const std::string& track,
                       const TextTable& texts) {
-  const IStore* store = e.services.Get<IStore>();
-  const std::string language = store ? store->GetString(keys::kLanguage) : std::string();
+  const IStore& store = ServicesOf(e).store();
+  const std::string language = store.GetString(keys::kLanguage);
   auto text = [&](std::string_view id) -> const std::string& { return texts.Get(id, language, &e.log); };
 
   e.BeginBatch();
