@@ -19,6 +19,7 @@
 #include "events/EventManager.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "services/EngineSound.h"
 #include "services/Spline.h"
@@ -131,8 +132,8 @@ void CarController::Start() {
   threshold = driftThreshold;
 
   // 9. the saved haptics setting, read only here
-  if (IStore* store = e.services.Get<IStore>())
-    if (store->HasKey(keys::kFeedback) && store->GetInt(keys::kFeedback) == 0) feedback = false;
+  IStore& store = ServicesOf(e).store();
+  if (store.HasKey(keys::kFeedback) && store.GetInt(keys::kFeedback) == 0) feedback = false;
 
   if (!missing.empty()) e.log.Error("CarController on '" + gameObject().name + "': missing " + missing);
 }
@@ -451,7 +452,7 @@ bool CarController::EventStarted() const { return eventManager && eventManager->
 
 void CarController::Pulse(HapticPulse kind) {
   if (!feedback) return;
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->Pulse(kind);
+  ServicesOf(engine()).haptics().Pulse(kind);
 }
 
 } // namespace cs
