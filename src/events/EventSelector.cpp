@@ -3,11 +3,11 @@
 #include <array>
 
 #include "engine/core/Engine.h"
-#include "events/GameServiceIds.h"
 #include "frontend/OptionsManager.h"
 #include "platform/IGameServices.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -29,8 +29,8 @@ void EventSelector::ChangeFeedback() { feedback = !feedback; }
 // An old or edited save may hold a position the list does not have: it reads as the first
 // event, with one line in the log, instead of indexing past the list.
 void EventSelector::ReadPrevEvent() {
-  IStore* store = engine().services.Get<IStore>();
-  if (!store || !store->HasKey(keys::kPrevEvent)) return;
+  IStore* store = &ServicesOf(engine()).store();
+  if (!store->HasKey(keys::kPrevEvent)) return;
   prevEvent = store->GetInt(keys::kPrevEvent);
   index = prevEvent;
   if (index < 0 || index >= int32_t(objects.size())) {
@@ -41,7 +41,7 @@ void EventSelector::ReadPrevEvent() {
 }
 
 void EventSelector::Start() {
-  IStore* store = engine().services.Get<IStore>();
+  IStore* store = &ServicesOf(engine()).store();
   // 1.
   ReadPrevEvent();
   // 2.
@@ -59,9 +59,10 @@ void EventSelector::Start() {
 }
 
 void EventSelector::CountProgress() {
-  IStore* store = engine().services.Get<IStore>();
-  if (!store) return;
-  IGameServices* gs = engine().services.Get<IGameServices>();
+  Services& services = ServicesOf(engine());
+  IStore* store = &services.store();
+  IGameServices* gs = &services.gameServices();
+  const GameServiceIds& ids = services.gameServiceIds();
   struct Track {
     int32_t* medals;
     int32_t* mirror;
@@ -70,18 +71,18 @@ void EventSelector::CountProgress() {
     const ServiceId& mastery;
   };
   const Track tracks[keys::kTrackCount] = {
-      {&theOval, &theOvalMedals, &theOvalPlatinums, GameServiceIds::achievement_the_oval__completionist,
-       GameServiceIds::achievement_the_oval__mastery},
-      {&theMomument, &theMomumentMedals, &theMomumentPlatinums, GameServiceIds::achievement_monument__completionist,
-       GameServiceIds::achievement_monument__mastery},
-      {&theKey, &theKeyMedals, &theKeyPlatinums, GameServiceIds::achievement_the_key__completionist,
-       GameServiceIds::achievement_the_key__mastery},
-      {&theCreature, &theCreatureMedals, &theCreaturePlatinums, GameServiceIds::achievement_creature__completionist,
-       GameServiceIds::achievement_creature__mastery},
-      {&theSerpent, &theSerpentMedals, &theSerpentPlatinums, GameServiceIds::achievement_serpent__completionist,
-       GameServiceIds::achievement_serpent__mastery},
-      {&theCapital, &theCapitalMedals, &theCapitalPlatinums, GameServiceIds::achievement_capital__completionist,
-       GameServiceIds::achievement_capital__mastery},
+      {&theOval, &theOvalMedals, &theOvalPlatinums, ids.achievement_the_oval__completionist,
+       ids.achievement_the_oval__mastery},
+      {&theMomument, &theMomumentMedals, &theMomumentPlatinums, ids.achievement_monument__completionist,
+       ids.achievement_monument__mastery},
+      {&theKey, &theKeyMedals, &theKeyPlatinums, ids.achievement_the_key__completionist,
+       ids.achievement_the_key__mastery},
+      {&theCreature, &theCreatureMedals, &theCreaturePlatinums, ids.achievement_creature__completionist,
+       ids.achievement_creature__mastery},
+      {&theSerpent, &theSerpentMedals, &theSerpentPlatinums, ids.achievement_serpent__completionist,
+       ids.achievement_serpent__mastery},
+      {&theCapital, &theCapitalMedals, &theCapitalPlatinums, ids.achievement_capital__completionist,
+       ids.achievement_capital__mastery},
   };
   for (int t = 0; t < keys::kTrackCount; ++t) {
     const Track& tr = tracks[t];
@@ -101,7 +102,7 @@ void EventSelector::CountProgress() {
   }
   int32_t platinums = 0;
   for (const Track& tr : tracks) platinums += *tr.platinums;
-  if (gs && platinums == keys::kEventCount) gs->ReportProgress(GameServiceIds::achievement_tire_slayer.value(), 100.0);
+  if (gs && platinums == keys::kEventCount) gs->ReportProgress(ids.achievement_tire_slayer.value(), 100.0);
 }
 
 bool EventSelector::IsLocked(const std::string& n) const {
@@ -117,7 +118,7 @@ void EventSelector::ShowEvent(int32_t at) {
   // 1.
   o.SetActive(true);
   // 2. the tier caption; a stored value outside the five shows none
-  IStore* store = engine().services.Get<IStore>();
+  IStore* store = &ServicesOf(engine()).store();
   int child = 1;
   if (store && store->HasKey(o.name)) {
     std::string value = store->GetString(o.name);
@@ -140,7 +141,7 @@ void EventSelector::Cycle(int step) {
   if (!canCycle || objects.empty()) return;
   if (myAudio && cycleBeep) myAudio->PlayOneShot(cycleBeep);
   if (feedback)
-    if (IHaptics* h = engine().services.Get<IHaptics>()) h->Selection();
+    ServicesOf(engine()).haptics().Selection();
   if (index >= 0 && index < int32_t(objects.size())) SetShown(objects[size_t(index)], false);
   const int32_t count = int32_t(objects.size());
   index = ((index + step) % count + count) % count;
@@ -165,7 +166,7 @@ void EventSelector::Begin() {
   Engine& e = engine();
   if (myAudio && menuForward) myAudio->PlayOneShot(menuForward);
   if (feedback)
-    if (IHaptics* h = e.services.Get<IHaptics>()) h->Selection();
+    ServicesOf(e).haptics().Selection();
   if (index < 0 || index >= int32_t(objects.size()) || !objects[size_t(index)]) return;
   const std::string& scene = objects[size_t(index)]->name;
   // An event whose track has not been built into this game yet stays in the list but
@@ -174,12 +175,12 @@ void EventSelector::Begin() {
     e.log.Warning("[events] " + scene + " has no scene in this build; it cannot be begun yet");
     return;
   }
-  if (IStore* store = e.services.Get<IStore>()) store->SetInt(keys::kPrevEvent, index);
+  ServicesOf(e).store().SetInt(keys::kPrevEvent, index);
   e.LoadScene(scene);
 }
 
 void EventSelector::MasterReset() {
-  if (IStore* store = engine().services.Get<IStore>()) store->DeleteAll();
+  ServicesOf(engine()).store().DeleteAll();
   engine().LoadScene("MainMenu");
 }
 

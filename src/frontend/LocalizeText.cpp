@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "frontend/OptionsManager.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -19,8 +20,7 @@ const std::string* LocalizeText::TextFor(const std::string& language) const {
 }
 
 void LocalizeText::Localize() {
-  IStore* store = engine().services.Get<IStore>();
-  std::string language = store ? store->GetString(keys::kLanguage) : std::string();
+  std::string language = ServicesOf(engine()).store().GetString(keys::kLanguage);
   if (const std::string* t = TextFor(language); t && myText) myText->text = *t;
 }
 

@@ -10,7 +10,9 @@
 #include "platform/IHaptics.h"
 #include "platform/IRatePrompt.h"
 #include "platform/IRecorder.h"
+#include "platform/IPlatformQuery.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/IUiMotion.h"
 #include "platform/StoreKeys.h"
 
@@ -33,7 +35,7 @@ std::string NameOf(const GameObject* o) { return o ? o->name : std::string(); }
 // --- start-up ------------------------------------------------------------------------------
 
 void MenuManager::Awake() {
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->InitialiseIOS();
+  ServicesOf(engine()).haptics().InitialiseIOS();
 }
 
 void MenuManager::OnEnable() { OptionsManager::OnFeedbackChanged.Subscribe(this, &MenuManager::ChangeFeedback); }
@@ -41,7 +43,8 @@ void MenuManager::OnDisable() { OptionsManager::OnFeedbackChanged.Unsubscribe(th
 
 void MenuManager::Start() {
   Engine& e = engine();
-  IStore* store = e.services.Get<IStore>();
+  Services& services = ServicesOf(e);
+  IStore* store = &services.store();
   // 1.
   activePanel = mainPanel;
   myAudio = GetComponent<AudioSource>();
@@ -64,17 +67,15 @@ void MenuManager::Start() {
   SetShown(videoServiceBtn, false);
   SetShown(iosServicesBtn, false);
   SetShown(androidServicesBtn, false);
-  if (auto* gs = e.services.Get<GameServiceContext>()) {
-    LeaderboardManager::AuthenticateToSocialPlatform(*gs);
-    if (LeaderboardManager::CheckInternetConnection(*gs)) {
-      IRecorder* rec = e.services.Get<IRecorder>();
-      if (rec && rec->IsSupported()) SetShown(videoServiceBtn, true);
-      if (e.platform == RuntimePlatform::IPhonePlayer) SetShown(iosServicesBtn, true);
-      else if (e.platform == RuntimePlatform::Android) SetShown(androidServicesBtn, true);
-    }
+  LeaderboardManager::AuthenticateToSocialPlatform(e);
+  if (LeaderboardManager::CheckInternetConnection(e)) {
+    if (services.recorder().IsSupported()) SetShown(videoServiceBtn, true);
+    RuntimePlatform platform = services.platform().Platform();
+    if (platform == RuntimePlatform::IPhonePlayer) SetShown(iosServicesBtn, true);
+    else if (platform == RuntimePlatform::Android) SetShown(androidServicesBtn, true);
   }
   // 7. the prompt decides by its own counts
-  if (IRatePrompt* rp = e.services.Get<IRatePrompt>()) rp->ShowIfDue();
+  services.ratePrompt().ShowIfDue();
 }
 
 void MenuManager::Update() {
@@ -98,7 +99,7 @@ void MenuManager::ChangeFeedback() { feedback = !feedback; }
 
 void MenuManager::Pulse() {
   if (!feedback) return;
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->Selection();
+  ServicesOf(engine()).haptics().Selection();
 }
 
 void MenuManager::Play(const std::shared_ptr<const AudioClip>& clip) {
@@ -109,12 +110,12 @@ void MenuManager::Play(const std::shared_ptr<const AudioClip>& clip) {
 
 void MenuManager::ShowVideoService() {
   Pulse();
-  if (IRecorder* rec = engine().services.Get<IRecorder>()) rec->Show();
+  ServicesOf(engine()).recorder().Show();
 }
 
 void MenuManager::ShowAchievements() {
   Pulse();
-  if (auto* gs = engine().services.Get<GameServiceContext>()) LeaderboardManager::ShowAchievement(*gs);
+  LeaderboardManager::ShowAchievement(engine());
 }
 
 // --- the panel change --------------------------------------------------------------------
@@ -180,8 +181,7 @@ Routine MenuManager::ChangePanel(GameObject* panel) {
       // so every return to the main panel builds and poses it anew.
       ConfigureShowcaseCar();
     } else if (entered == "EventPanel") {
-      IStore* store = e.services.Get<IStore>();
-      if (tutorialMotion && !(store && store->HasKey(keys::kCompletedTutorial))) tutorialMotion->Open();
+      if (tutorialMotion && !ServicesOf(e).store().HasKey(keys::kCompletedTutorial)) tutorialMotion->Open();
     }
   }
   // 5.
@@ -206,7 +206,7 @@ void MenuManager::NextTutorialMenu() {
     Pulse();
   } else if (before < int32_t(tutorialMenus.size())) {
     if (tutorialMotion) tutorialMotion->Close();
-    if (IStore* store = engine().services.Get<IStore>()) store->SetInt(keys::kCompletedTutorial, 1);
+    ServicesOf(engine()).store().SetInt(keys::kCompletedTutorial, 1);
   }
 }
 
@@ -214,7 +214,8 @@ void MenuManager::NextTutorialMenu() {
 
 void MenuManager::ConfigureShowcaseCar() {
   Engine& e = engine();
-  IStore* store = e.services.Get<IStore>();
+  Services& services = ServicesOf(e);
+  IStore* store = &services.store();
   // 1.
   int32_t index = store ? store->GetInt(keys::kSelectedCar) : 0;
   if (index < 0 || index >= int32_t(carModels.size())) {

@@ -2,7 +2,9 @@
 
 #include "engine/core/Engine.h"
 #include "platform/IHaptics.h"
+#include "platform/IPlatformQuery.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -21,9 +23,8 @@ bool OptionsManager::LevelDecibels(int32_t level, float& decibels) {
 }
 
 void OptionsManager::Start() {
-  IStore* store = engine().services.Get<IStore>();
+  IStore* store = &ServicesOf(engine()).store();
   if (!masterMixer) masterMixer = &engine().audio().mixer;
-  if (!store) return;
   // 1.
   if (!store->HasKey(keys::kLanguage)) store->SetString(keys::kLanguage, kLanguages[0].stored);
   // 2., 3. a stored level is taken as it is (applying one outside 0..2 does nothing)
@@ -42,7 +43,7 @@ void OptionsManager::Start() {
   // 4. haptics. Without a stored value every other component gives pulses (they read the
   // absent key as on), so on the desktop the panel shows ON and stores nothing.
   bool hasFeedback = store->HasKey(keys::kFeedback);
-  RuntimePlatform platform = engine().platform;
+  RuntimePlatform platform = ServicesOf(engine()).platform().Platform();
   if (!hasFeedback && platform == RuntimePlatform::IPhonePlayer) {
     store->SetInt(keys::kFeedback, 1);
   } else if (!hasFeedback && platform == RuntimePlatform::Android) {
@@ -87,20 +88,20 @@ void OptionsManager::ApplyLevel(int32_t vol, Text* normal, Text* low, Text* off,
   SetLabelShown(normal, vol == 2);
   SetLabelShown(low, vol == 1);
   SetLabelShown(off, vol == 0);
-  if (IStore* store = engine().services.Get<IStore>()) store->SetInt(key, vol);
+  ServicesOf(engine()).store().SetInt(key, vol);
   if (masterMixer) masterMixer->SetFloat(parameter, db);
 }
 
 void OptionsManager::ChangeFeedback() {
-  IStore* store = engine().services.Get<IStore>();
+  IStore& store = ServicesOf(engine()).store();
   if (feedback) {
     feedback = false;
-    if (store) store->SetInt(keys::kFeedback, 0);
+    store.SetInt(keys::kFeedback, 0);
     SetLabelShown(feedbackOnText, false);
     SetLabelShown(feedbackOffText, true);
   } else {
     feedback = true;
-    if (store) store->SetInt(keys::kFeedback, 1);
+    store.SetInt(keys::kFeedback, 1);
     SetLabelShown(feedbackOnText, true);
     SetLabelShown(feedbackOffText, false);
     Pulse();
@@ -112,13 +113,13 @@ void OptionsManager::ChangeLanguage() {
   if (feedback) Pulse();
   int32_t next = languageIndex + 1;
   languageIndex = next < 0 || next >= int32_t(kLanguages.size()) ? 0 : next;
-  if (IStore* store = engine().services.Get<IStore>()) store->SetString(keys::kLanguage, kLanguages[size_t(languageIndex)].stored);
+  ServicesOf(engine()).store().SetString(keys::kLanguage, kLanguages[size_t(languageIndex)].stored);
   if (languageStateText) languageStateText->text = std::string(kLanguages[size_t(languageIndex)].display);
   OnLanguageChanged.Raise();
 }
 
 void OptionsManager::Pulse() {
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->Selection();
+  ServicesOf(engine()).haptics().Selection();
 }
 
 } // namespace cs

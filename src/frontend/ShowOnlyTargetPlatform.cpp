@@ -1,5 +1,7 @@
 #include "frontend/ShowOnlyTargetPlatform.h"
 
+#include "platform/Services.h"
+
 namespace cs {
 
 bool ShowOnlyTargetPlatform::ShownOn(RuntimePlatform platform) const {
@@ -13,7 +15,7 @@ bool ShowOnlyTargetPlatform::ShownOn(RuntimePlatform platform) const {
 
 void ShowOnlyTargetPlatform::Start() {
   gameObject().SetActive(false);
-  if (ShownOn(engine().platform)) gameObject().SetActive(true);
+  if (ShownOn(ServicesOf(engine()).platform().Platform())) gameObject().SetActive(true);
 }
 
 } // namespace cs

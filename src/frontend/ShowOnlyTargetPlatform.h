@@ -2,7 +2,8 @@
 // Keeps its object visible only on the platforms chosen for it: on its first frame it hides
 // the object, then shows it again when the running platform's flag is set (Android:
 // showAndroid, iOS: showIOS, the desktop build: showStandalone; there is no web build).
-#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "platform/IPlatformQuery.h"
 
 namespace cs {
 

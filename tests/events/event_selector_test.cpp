@@ -8,9 +8,9 @@
 
 #include "engine/core/Engine.h"
 #include "events/EventSelector.h"
-#include "events/GameServiceIds.h"
 #include "frontend/OptionsManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "support/Fakes.h"
 
@@ -32,9 +32,9 @@ struct PickerFixture : ::testing::Test {
 
   PickerFixture() {
     OptionsManager::OnFeedbackChanged.Clear();
-    e.services.Set<IStore>(&store);
-    e.services.Set<IHaptics>(&haptics);
-    e.services.Set<IGameServices>(&gameServices);
+    ServicesOf(e).SetStore(store);
+    ServicesOf(e).SetHaptics(haptics);
+    ServicesOf(e).SetGameServices(gameServices);
     e.RegisterScene("MainMenu", 0, [this](Engine&) { BuildPicker(); });
     int i = 1;
     for (std::string_view k : keys::kEventKeys)

@@ -8,6 +8,7 @@
 #include "events/LeaderboardManager.h"
 #include "frontend/OptionsManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "support/Fakes.h"
 
 namespace cs::fetest {
@@ -22,18 +23,19 @@ struct FrontendFixture : ::testing::Test {
   FakeNetwork network;
   FakeRecorder recorder;
   FakeRatePrompt ratePrompt;
-  GameServiceContext gs{store, gameServices, network, e.log};
+  FakePlatformQuery platform;
 
   FrontendFixture() {
     OptionsManager::OnFeedbackChanged.Clear();
     OptionsManager::OnLanguageChanged.Clear();
-    e.services.Set<IStore>(&store);
-    e.services.Set<IHaptics>(&haptics);
-    e.services.Set<IGameServices>(&gameServices);
-    e.services.Set<INetwork>(&network);
-    e.services.Set<IRecorder>(&recorder);
-    e.services.Set<IRatePrompt>(&ratePrompt);
-    e.services.Set<GameServiceContext>(&gs);
+    Services& s = ServicesOf(e);
+    s.SetStore(store);
+    s.SetHaptics(haptics);
+    s.SetGameServices(gameServices);
+    s.SetNetwork(network);
+    s.SetRecorder(recorder);
+    s.SetRatePrompt(ratePrompt);
+    s.SetPlatform(platform);
   }
   ~FrontendFixture() override {
     OptionsManager::OnFeedbackChanged.Clear();

@@ -149,7 +149,7 @@ class PlatformFilter : public FrontendFixture, public ::testing::WithParamInterf
 
 TEST_P(PlatformFilter, KeepsTheObjectOnlyWhereItsFlagIsSet) {
   const PlatformCase c = GetParam();
-  e.platform = c.platform;
+  platform.platform = c.platform;
   GameObject& o = e.CreateObject("AchievementsBTN");
   auto& f = o.AddComponent<ShowOnlyTargetPlatform>();
   f.showIOS = c.ios;

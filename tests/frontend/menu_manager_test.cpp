@@ -357,7 +357,7 @@ class ServiceButtons : public MenuFixture, public ::testing::WithParamInterface<
 
 TEST_P(ServiceButtons, ShowOnlyWhenOnlineAndForThePlatform) {
   const ServiceCase c = GetParam();
-  e.platform = c.platform;
+  platform.platform = c.platform;
   network.answer = c.online ? NetworkReachability::ViaLocalAreaNetwork : NetworkReachability::NotReachable;
   recorder.supported = c.recorderSupported;
   StartOnMain();

@@ -181,7 +181,7 @@ class FirstStartHaptics : public OptionsFixture, public ::testing::WithParamInte
 
 TEST_P(FirstStartHaptics, FollowThePlatformRule) {
   const FirstStart c = GetParam();
-  e.platform = c.platform;
+  platform.platform = c.platform;
   if (c.storedBefore) store.SetInt(keys::kFeedback, c.stored);
   // A menu component already listening, with the copy it started with.
   GameObject& m = e.CreateObject("Picker");
