@@ -17,6 +17,7 @@
 #include "driving/VirtualWheel.h"
 #include "platform/GameServiceIds.h"
 #include "platform/NullServices.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
@@ -95,8 +96,8 @@ int RunHeadless(Engine& e, const Options& o) {
   if (o.bot && !o.event.empty()) {
     // The road of a run begins in the menu, which creates the music player and the events'
     // best-medal entries; then the event is begun from there.
-    if (e.HasScene("MainMenu")) {
-      e.LoadSceneNow("MainMenu");
+    if (e.HasScene(scenes::kMainMenu)) {
+      e.LoadSceneNow(scenes::kMainMenu);
       e.RunSeconds(0.2f);
     }
     auto results = RunBotEvent(e, o.event, o.runs, o.seed);
@@ -107,7 +108,7 @@ int RunHeadless(Engine& e, const Options& o) {
     }
     return ok ? 0 : 1;
   }
-  std::string scene = o.scene.empty() ? (o.bot ? "TestGround" : kStartScene) : o.scene;
+  std::string scene = o.scene.empty() ? (o.bot ? scenes::kTestGround : kStartScene) : o.scene;
   if (o.bot) {
     DriveStats s = RunBotDrive(e, scene, o.seconds, o.seed);
     if (!s.ok) {

@@ -19,6 +19,8 @@
 #include "events/EventManager.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/Layers.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "services/EngineSound.h"
@@ -29,10 +31,6 @@ namespace cs {
 
 namespace {
 
-constexpr int kTrackLayer = 12;
-constexpr int kOffTrackLayer = 13;
-constexpr int kObstacleLayerA = 14;
-constexpr int kObstacleLayerB = 15;
 
 constexpr float kHandbrakeSeconds = 2;
 constexpr float kHandbrakeThresholdDivisor = 1.65f;
@@ -105,7 +103,7 @@ void CarController::Start() {
   startDrag = rb ? rb->drag : 0;
 
   // 6. driving line and the sideways-speed samples, outside the tutorial
-  if (e.activeScene().name.find("Tutorial") != std::string::npos) {
+  if (scenes::IsTutorial(e.activeScene().name)) {
     tutorial = true;
   } else if (!tutorial) {
     if (GameObject* line = e.Find("DrivingLine")) drivingLine = line->GetComponent<Spline>();
@@ -228,9 +226,9 @@ void CarController::FixedUpdate() {
     Vec3 origin = wheelPositions[i]->position();
     RaycastHit hit;
     if (!e.physics().Raycast(origin, -vec3::up, rideHeight, myLayerMask, hit)) continue;
-    if (hit.layer == kOffTrackLayer)
+    if (hit.layer == layers::kOffTrack)
       onTrack = false;
-    else if (hit.layer == kTrackLayer)
+    else if (hit.layer == layers::kTrackSurface)
       onTrack = true;
     float compression = (rideHeight - hit.distance) / rideHeight;
     // The damper uses the whole body's vertical speed, scaled by compression like the spring.
@@ -397,7 +395,7 @@ Routine CarController::DoFadeOff() {
 
 void CarController::OnCollisionEnter(const Collision& c) {
   if (collisionTimer > 0) return;
-  if (c.layer != kObstacleLayerA && c.layer != kObstacleLayerB) return;
+  if (!layers::IsObstacle(c.layer)) return;
   const float m = glm::length(c.impulse);
   float time;
   HapticPulse pulse;

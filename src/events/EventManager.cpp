@@ -13,6 +13,7 @@
 #include "platform/IHaptics.h"
 #include "platform/IRecorder.h"
 #include "platform/IStore.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
@@ -80,7 +81,7 @@ void EventManager::Awake() {
   // 7. let the car drop onto the track, then hold it
   StartRoutine(DelayRB());
   // 8.
-  if (engine().activeScene().name.find("Tutorial") != std::string::npos) tutorial = true;
+  if (scenes::IsTutorial(engine().activeScene().name)) tutorial = true;
 }
 
 void EventManager::Start() {
@@ -169,7 +170,7 @@ void EventManager::LeaveScene(const std::shared_ptr<const AudioClip>& clip, bool
   if (reload)
     engine().LoadScene(engine().activeScene().buildIndex);
   else
-    engine().LoadScene("MainMenu");
+    engine().LoadScene(scenes::kMainMenu);
 }
 
 // --- results -------------------------------------------------------------------------------
