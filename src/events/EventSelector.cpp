@@ -7,6 +7,7 @@
 #include "platform/IGameServices.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
@@ -181,7 +182,7 @@ void EventSelector::Begin() {
 
 void EventSelector::MasterReset() {
   ServicesOf(engine()).store().DeleteAll();
-  engine().LoadScene("MainMenu");
+  engine().LoadScene(scenes::kMainMenu);
 }
 
 } // namespace cs
