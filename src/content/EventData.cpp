@@ -149,6 +149,7 @@ bool ParseEventSet(const std::string& text, const std::string& file, EventSet& o
           break;
         }
         EventData ev;
+        ev.track = set.track;
         ReadEvent(r, (*a)[i], p, set.track, ev);
         if (r.ok() && !seen.insert(ev.scene).second) r.Fail(p + ".scene", "must not repeat an earlier event");
         set.events.push_back(std::move(ev));

@@ -17,6 +17,7 @@ enum class TravelDirection { Forward, Reverse }; // along or against the centre 
 
 struct EventData {
   std::string scene;                // the event's scene name and best-medal key
+  std::string track;                // the track it is driven on (the event file's "track")
   int number = 1;                   // 1..5, from the scene name
   std::string title;                // shown on the start panel
   std::string summary;              // one line under the title

@@ -23,7 +23,7 @@ bool RegisterScenes(Engine& engine) {
   // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A
   // refused event file is logged and leaves the menu without those events.
   std::vector<MenuEvent> menu;
-  for (const EventData& ev : RegisterAllEventScenes(engine, content)) menu.push_back({ev.scene, ev.title});
+  for (const EventData& ev : RegisterAllEventScenes(engine, content)) menu.push_back({ev.scene, ev.track});
   RegisterMainMenu(engine, content, std::move(menu));
   return ok;
 }

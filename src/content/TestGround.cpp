@@ -8,7 +8,7 @@
 #include "content/bots/RunStarter.h"
 #include "driving/FollowCam.h"
 #include "events/EventManager.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

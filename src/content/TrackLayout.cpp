@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "content/FieldReader.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

@@ -24,6 +24,8 @@ void Apply(const CarTuning& t, CarController& c) {
   c.turnSpeed = t.turnSpeed;
   c.driftThreshold = t.driftThreshold;
   c.driftAssist = t.driftAssist;
+  c.minRPM = t.minRPM;
+  c.maxRPM = t.maxRPM;
 }
 
 } // namespace cs

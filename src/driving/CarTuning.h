@@ -21,6 +21,8 @@ struct CarTuning {
   float driftThreshold = 0;   // units/s of sideways speed that make a drift
   float driftAssist = 0;      // sideways push while a drift is assisted (force)
   float turnSpeed = 5;        // per second, heading interpolation rate (optional in the file)
+  float minRPM = 1200;        // the engine's speed range, also the engine-sound voice's
+  float maxRPM = 7000;
   std::vector<int> layers;    // layers the suspension rays hit, each 0..31
   LayerMask layerMask() const;
 };

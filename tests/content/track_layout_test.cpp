@@ -14,7 +14,7 @@
 #include "content/TestGround.h"
 #include "content/TrackBuilder.h"
 #include "content/TrackLayout.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 namespace {

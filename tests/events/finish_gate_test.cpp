@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "events/FinishGate.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 namespace {
