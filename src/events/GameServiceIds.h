@@ -57,9 +57,10 @@ public:
   // achievements of LeaderboardView.
   static std::vector<const ServiceId*> All();
 
-  // Reads the identifiers from a configuration file. A missing or unreadable file, or a
-  // field that is absent, not a text or empty, is reported with the file and the field, and
-  // that identifier falls back to its own name. Returns true when the file was clean.
+  // Reads the identifiers from a configuration file through the data reader. A missing or
+  // unreadable file, or a field that is absent, not a text, empty, repeated or unknown, is
+  // reported with the file and the field (one error line each), and every identifier the
+  // file does not give well falls back to its own name. Returns true when the file was clean.
   static bool Load(const std::string& path, Log& log);
   // Every identifier back to its own name (the state before Load).
   static void ResetToNames();
