@@ -22,7 +22,7 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "platform/StoreKeys.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

@@ -30,7 +30,7 @@
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
 #include "platform/MemoryStore.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 #include "support/TempDir.h"
 #include "platform/Services.h"
 
