@@ -19,21 +19,20 @@ public:
   explicit PixelCanvas(int size) : size_(std::max(size, 8)), px_(size_t(size_) * size_t(size_) * 4, 0.0f) {}
 
   // Paints where sdf(p) < 0 with straight-alpha "over"; the edge is one pixel of coverage.
+  // The shapes' distances are exact (or lower bounds), so a block of pixels whose centre lies
+  // farther from the shape than the block's half-diagonal plus the edge is skipped whole: the
+  // picture is the same, at a fraction of the distance evaluations.
   void Fill(const std::function<float(Vec2)>& sdf, Color c) {
-    float toPx = float(size_) * 0.5f;
-    for (int row = 0; row < size_; ++row)
-      for (int col = 0; col < size_; ++col) {
-        Vec2 p((float(col) + 0.5f) / toPx - 1.0f, 1.0f - (float(row) + 0.5f) / toPx);
-        float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
-        if (cover <= 0) continue;
-        float* d = &px_[(size_t(row) * size_t(size_) + size_t(col)) * 4];
-        float as = c.a * cover, ad = d[3];
-        float ao = as + ad * (1 - as);
-        if (ao <= 0) continue;
-        d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
-        d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
-        d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
-        d[3] = ao;
+    const float toPx = float(size_) * 0.5f;
+    constexpr int kBlock = 8;
+    const float reach = (float(kBlock) * 0.70711f + 0.5f) / toPx; // half-diagonal + edge, picture units
+    for (int by = 0; by < size_; by += kBlock)
+      for (int bx = 0; bx < size_; bx += kBlock) {
+        const int ey = std::min(by + kBlock, size_), ex = std::min(bx + kBlock, size_);
+        Vec2 centre((float(bx + ex) * 0.5f) / toPx - 1.0f, 1.0f - (float(by + ey) * 0.5f) / toPx);
+        if (sdf(centre) > reach) continue;
+        for (int row = by; row < ey; ++row)
+          for (int col = bx; col < ex; ++col) Paint(row, col, sdf, c, toPx);
       }
   }
 
@@ -49,6 +48,20 @@ public:
   }
 
 private:
+  void Paint(int row, int col, const std::function<float(Vec2)>& sdf, Color c, float toPx) {
+    Vec2 p((float(col) + 0.5f) / toPx - 1.0f, 1.0f - (float(row) + 0.5f) / toPx);
+    float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
+    if (cover <= 0) return;
+    float* d = &px_[(size_t(row) * size_t(size_) + size_t(col)) * 4];
+    float as = c.a * cover, ad = d[3];
+    float ao = as + ad * (1 - as);
+    if (ao <= 0) return;
+    d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
+    d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
+    d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
+    d[3] = ao;
+  }
+
   int size_;
   std::vector<float> px_;
 };
