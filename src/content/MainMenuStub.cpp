@@ -9,6 +9,7 @@
 #include "events/MedalTier.h"
 #include "frontend/MusicManager.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -42,9 +43,9 @@ void EnsureMusicPlayer(Engine& e, ContentLibrary& content) {
 void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEvent>& events) {
   e.BeginBatch();
   EnsureMusicPlayer(e, content);
-  IStore* store = e.services.Get<IStore>();
+  IStore& store = ServicesOf(e).store();
   for (const MenuEvent& ev : events)
-    if (store && !store->HasKey(ev.scene)) store->SetString(ev.scene, StoredMedalName(MedalTier::Incomplete));
+    if (!store.HasKey(ev.scene)) store.SetString(ev.scene, StoredMedalName(MedalTier::Incomplete));
 
   GameObject& camObj = e.CreateObject("Main Camera");
   camObj.tag = "MainCamera";
@@ -58,7 +59,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
   const Color white{1, 1, 1, 1}, muted{0.7f, 0.74f, 0.8f, 1}, gold{0.86f, 0.62f, 0.12f, 1};
   AddLabel(e, ct, "Title", "COUNTERSTEER", {0, 400}, {1600, 160}, 120, {white, true});
   AddLabel(e, ct, "TrackHeading", "THE OVAL", {0, 290}, {800, 70}, 48, {muted, true});
-  int32_t balance = store ? store->GetInt(keys::kCoinBalance) : 0;
+  int32_t balance = store.GetInt(keys::kCoinBalance);
   AddLabel(e, ct, "CoinBalanceText", "COINS " + std::to_string(balance), {-260, -60}, {460, 60}, 40,
            {gold, true, TextAnchor::MiddleRight, {1, 1}});
 
@@ -70,7 +71,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
     float y = 170 - 120 * float(i);
     std::string caption = std::to_string(i + 1) + "  " + Upper(ev.title);
     Button& b = AddButton(e, ct, ev.scene, caption, {-160, y}, {800, 100}, GameButton(Color{0.2f, 0.45f, 0.3f, 1}, 40));
-    std::string best = store ? store->GetString(ev.scene) : "";
+    std::string best = store.GetString(ev.scene);
     AddLabel(e, ct, ev.scene + "_Medal", best.empty() ? "" : Upper(best), {450, y}, {300, 80}, 36,
              {muted, true, TextAnchor::MiddleLeft});
     std::string scene = ev.scene;

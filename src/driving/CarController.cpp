@@ -19,6 +19,9 @@
 #include "events/EventManager.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/Layers.h"
+#include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "services/EngineSound.h"
 #include "services/Spline.h"
@@ -28,10 +31,6 @@ namespace cs {
 
 namespace {
 
-constexpr int kTrackLayer = 12;
-constexpr int kOffTrackLayer = 13;
-constexpr int kObstacleLayerA = 14;
-constexpr int kObstacleLayerB = 15;
 
 constexpr float kHandbrakeSeconds = 2;
 constexpr float kHandbrakeThresholdDivisor = 1.65f;
@@ -104,7 +103,7 @@ void CarController::Start() {
   startDrag = rb ? rb->drag : 0;
 
   // 6. driving line and the sideways-speed samples, outside the tutorial
-  if (e.activeScene().name.find("Tutorial") != std::string::npos) {
+  if (scenes::IsTutorial(e.activeScene().name)) {
     tutorial = true;
   } else if (!tutorial) {
     if (GameObject* line = e.Find("DrivingLine")) drivingLine = line->GetComponent<Spline>();
@@ -131,8 +130,8 @@ void CarController::Start() {
   threshold = driftThreshold;
 
   // 9. the saved haptics setting, read only here
-  if (IStore* store = e.services.Get<IStore>())
-    if (store->HasKey(keys::kFeedback) && store->GetInt(keys::kFeedback) == 0) feedback = false;
+  IStore& store = ServicesOf(e).store();
+  if (store.HasKey(keys::kFeedback) && store.GetInt(keys::kFeedback) == 0) feedback = false;
 
   if (!missing.empty()) e.log.Error("CarController on '" + gameObject().name + "': missing " + missing);
 }
@@ -227,9 +226,9 @@ void CarController::FixedUpdate() {
     Vec3 origin = wheelPositions[i]->position();
     RaycastHit hit;
     if (!e.physics().Raycast(origin, -vec3::up, rideHeight, myLayerMask, hit)) continue;
-    if (hit.layer == kOffTrackLayer)
+    if (hit.layer == layers::kOffTrack)
       onTrack = false;
-    else if (hit.layer == kTrackLayer)
+    else if (hit.layer == layers::kTrackSurface)
       onTrack = true;
     float compression = (rideHeight - hit.distance) / rideHeight;
     // The damper uses the whole body's vertical speed, scaled by compression like the spring.
@@ -396,7 +395,7 @@ Routine CarController::DoFadeOff() {
 
 void CarController::OnCollisionEnter(const Collision& c) {
   if (collisionTimer > 0) return;
-  if (c.layer != kObstacleLayerA && c.layer != kObstacleLayerB) return;
+  if (!layers::IsObstacle(c.layer)) return;
   const float m = glm::length(c.impulse);
   float time;
   HapticPulse pulse;
@@ -451,7 +450,7 @@ bool CarController::EventStarted() const { return eventManager && eventManager->
 
 void CarController::Pulse(HapticPulse kind) {
   if (!feedback) return;
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->Pulse(kind);
+  ServicesOf(engine()).haptics().Pulse(kind);
 }
 
 } // namespace cs

@@ -19,6 +19,8 @@
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
+#include "platform/IPlatformQuery.h"
+#include "platform/Services.h"
 
 namespace cs {
 
@@ -124,7 +126,7 @@ std::filesystem::path ReplayRecorder::DefaultFolder() {
   return base / "countersteer" / "replays";
 }
 
-bool ReplayRecorder::IsSupported() const { return engine_.platform == RuntimePlatform::Other; }
+bool ReplayRecorder::IsSupported() const { return ServicesOf(engine_).platform().Platform() == RuntimePlatform::Other; }
 
 GameObject& ReplayRecorder::Host() { return EnsureServiceHost(engine_, host_, "ReplayRecorder", this); }
 

@@ -32,6 +32,7 @@
 #include "platform/MemoryStore.h"
 #include "services/Spline.h"
 #include "support/TempDir.h"
+#include "platform/Services.h"
 
 namespace cs {
 namespace {
@@ -49,7 +50,7 @@ struct Game {
   Engine e{3};
   MemoryStore store;
   Game() {
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     EXPECT_TRUE(RegisterScenes(e));
   }
   void Load(const std::string& scene) { e.LoadSceneNow(scene); }
@@ -587,7 +588,7 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
 
   Engine e;
   MemoryStore store;
-  e.services.Set<IStore>(&store);
+  ServicesOf(e).SetStore(store);
   auto content = std::make_shared<ContentLibrary>(dir.path().string());
   std::vector<EventData> events;
   EXPECT_FALSE(RegisterEventScenes(e, content, "TheOval", &events));

@@ -10,6 +10,8 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/pointer_helper.h"
 #include "services/ReplayRecorder.h"
+#include "platform/Services.h"
+#include "support/Fakes.h"
 #include "support/TempDir.h"
 
 using namespace cs;
@@ -63,7 +65,9 @@ struct SupportCase {
 class ReplaySupport : public ReplayFixture, public ::testing::WithParamInterface<SupportCase> {};
 
 TEST_P(ReplaySupport, DesktopRecords) {
-  e.platform = GetParam().platform;
+  FakePlatformQuery platform;
+  platform.platform = GetParam().platform;
+  ServicesOf(e).SetPlatform(platform);
   EXPECT_EQ(recorder.IsSupported(), GetParam().supported);
 }
 

@@ -1,4 +1,4 @@
-#include "events/GameServiceIds.h"
+#include "platform/GameServiceIds.h"
 
 #include <fstream>
 #include <map>
@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
-#include "events/LeaderboardView.h"
 
 namespace cs {
 
@@ -15,51 +14,47 @@ namespace {
 using Json = nlohmann::json;
 
 // Sections of the file and the identifiers each one holds.
-struct Section {
+template <class Id>
+struct SectionOf {
   const char* field;
-  std::vector<ServiceId*> ids;
+  std::vector<Id*> ids;
 };
 
-std::vector<Section> Sections() {
-  using G = GameServiceIds;
-  using V = LeaderboardView;
+template <class Ids, class Id>
+std::vector<SectionOf<Id>> SectionsOf(Ids& g) {
   return {
       {"achievements",
-       {&G::achievement_warming_the_tires, &G::achievement_the_oval__completionist, &G::achievement_the_oval__mastery,
-        &G::achievement_monument__completionist, &G::achievement_monument__mastery,
-        &G::achievement_the_key__completionist, &G::achievement_the_key__mastery,
-        &G::achievement_creature__completionist, &G::achievement_creature__mastery,
-        &G::achievement_serpent__completionist, &G::achievement_serpent__mastery,
-        &G::achievement_capital__completionist, &G::achievement_capital__mastery, &G::achievement_tire_slayer,
-        &G::achievement_the_collector, &G::achievement_hot_boy}},
-      {"leaderboards", {&V::leaderBoardID, &V::leaderBoardLevelID}},
-      {"recordAchievements", {&V::achievement_record_100, &V::achievement_record_500, &V::achievement_record_10000}},
+       {&g.achievement_warming_the_tires, &g.achievement_the_oval__completionist, &g.achievement_the_oval__mastery,
+        &g.achievement_monument__completionist, &g.achievement_monument__mastery,
+        &g.achievement_the_key__completionist, &g.achievement_the_key__mastery,
+        &g.achievement_creature__completionist, &g.achievement_creature__mastery,
+        &g.achievement_serpent__completionist, &g.achievement_serpent__mastery,
+        &g.achievement_capital__completionist, &g.achievement_capital__mastery, &g.achievement_tire_slayer,
+        &g.achievement_the_collector, &g.achievement_hot_boy}},
+      {"leaderboards", {&g.leaderBoardID, &g.leaderBoardLevelID}},
+      {"recordAchievements", {&g.achievement_record_100, &g.achievement_record_500, &g.achievement_record_10000}},
   };
 }
 
 } // namespace
 
-std::vector<const ServiceId*> GameServiceIds::Achievements() {
-  const std::vector<Section> sections = Sections();
-  return {sections.front().ids.begin(), sections.front().ids.end()};
+std::vector<const ServiceId*> GameServiceIds::Achievements() const {
+  return SectionsOf<const GameServiceIds, const ServiceId>(*this).front().ids;
 }
 
-std::vector<const ServiceId*> GameServiceIds::All() {
+std::vector<const ServiceId*> GameServiceIds::All() const {
   std::vector<const ServiceId*> out;
-  for (const Section& s : Sections())
-    for (ServiceId* id : s.ids) out.push_back(id);
+  for (const auto& s : SectionsOf<const GameServiceIds, const ServiceId>(*this))
+    for (const ServiceId* id : s.ids) out.push_back(id);
   return out;
-}
-
-void GameServiceIds::ResetToNames() {
-  for (const Section& s : Sections())
-    for (ServiceId* id : s.ids) id->value_ = id->name_;
 }
 
 std::string GameServiceIds::DefaultPath(const std::string& dataDir) { return dataDir + "/services/game_services.json"; }
 
 bool GameServiceIds::Load(const std::string& path, Log& log) {
-  ResetToNames();
+  const auto sections = SectionsOf<GameServiceIds, ServiceId>(*this);
+  for (const auto& s : sections)
+    for (ServiceId* id : s.ids) id->value_ = id->name_;
   const std::string where = "[game services] " + path;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -76,7 +71,7 @@ bool GameServiceIds::Load(const std::string& path, Log& log) {
 
   bool clean = true;
   std::map<std::string, std::string> owner; // configured value -> the field that took it first
-  for (const Section& s : Sections()) {
+  for (const auto& s : sections) {
     const std::string section = s.field;
     auto it = root.find(section);
     if (it == root.end() || !it->is_object()) {
