@@ -27,8 +27,10 @@
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
 #include "services/NetworkReachability.h"
+#include "services/RatePrompt.h"
 #include "services/ReplayRecorder.h"
 #include "services/SqliteStore.h"
+#include "services/UiMotionPackage.h"
 
 using namespace cs;
 
@@ -67,8 +69,7 @@ private:
 // The scene the play command opens.
 constexpr const char* kStartScene = "TheOval_Event_1";
 
-// Every service the components reach through the engine's service bundle; owned here. The
-// rate prompt and the UI motions keep the bundle's null ones until the menu brings its own.
+// Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<GamepadHaptics> haptics;
@@ -76,6 +77,8 @@ struct AppServices {
   std::unique_ptr<HouseAdverts> ads;
   std::unique_ptr<LocalGameServices> gameServices;
   std::unique_ptr<NetworkReachabilityProbe> network;
+  std::unique_ptr<RatePrompt> ratePrompt;
+  UiMotionPackage uiMotion;
   NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
   void Install(Engine& e, const Options& o) {
@@ -91,6 +94,7 @@ struct AppServices {
     ads = std::make_unique<HouseAdverts>(e);
     gameServices = std::make_unique<LocalGameServices>(e, profile);
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
+    ratePrompt = std::make_unique<RatePrompt>(e, *store);
     GameServiceIds ids;
     ids.Load(GameServiceIds::DefaultPath(e.dataDir), e.log);
     std::vector<std::string> achievements;
@@ -115,6 +119,8 @@ struct AppServices {
     s.SetGameServices(*gameServices);
     s.SetNetwork(*network);
     s.SetPlatform(platform);
+    s.SetRatePrompt(*ratePrompt);
+    s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }

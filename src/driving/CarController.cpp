@@ -15,7 +15,10 @@
 #include "driving/CameraShake.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
@@ -23,9 +26,6 @@
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
-#include "services/EngineSound.h"
-#include "services/Spline.h"
-#include "services/SplineProjector.h"
 
 namespace cs {
 
@@ -68,6 +68,7 @@ void CarController::Start() {
   virtualWheel = e.FindObjectOfType<VirtualWheel>();
   if (!rb) note("Rigidbody on the car");
   if (!engineSound) note("EngineSound on the car");
+  else engineSound->SetRange(minRPM, maxRPM); // the voice sounds the car's own rpm range
   if (!virtualWheel) note("VirtualWheel");
 
   // 2. fixed ray origins: the containers themselves move with the suspension

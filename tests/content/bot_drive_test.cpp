@@ -16,7 +16,7 @@
 #include "engine/physics/Physics.h"
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 #include "platform/Services.h"
 
 namespace cs {

@@ -210,6 +210,8 @@ DrivingScene::DrivingScene(FixtureOptions o) : options(std::move(o)), engine(opt
     c.turnSpeed = t.turnSpeed;
     c.driftThreshold = t.driftThreshold;
     c.driftAssist = t.driftAssist;
+    c.minRPM = t.minRPM;
+    c.maxRPM = t.maxRPM;
 
     // --- chase camera ---------------------------------------------------------------------
     GameObject& rig = e.CreateObject("CameraRig");
