@@ -10,8 +10,9 @@
 
 namespace cs {
 
-bool RegisterScenes(Engine& engine) {
+bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
+  content->clipOptions = clips;
   bool ok = content->LoadCars(engine.log);
   // The test ground is built from its track file when it is loaded (a refused file gives the
   // built-in oval, so the car can still be driven).
