@@ -24,6 +24,7 @@ struct Options {
   int width = 1280, height = 720;
   bool sizeGiven = false;
   int benchFrames = 0;
+  bool checkContent = false;  // --check-content: check the data and the scenes, then exit
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.
