@@ -25,6 +25,7 @@ const char* UsageText() {
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
          "  --check-content        read every data file, build every scene headless for a frame,\n"
          "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
+         "  --timings              print one line with the phases of start-up\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -114,6 +115,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--bench-frames needs a whole number of at least 1";
         return std::nullopt;
       }
+    } else if (a == "--timings") {
+      o.timings = true;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       std::string s = v;

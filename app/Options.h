@@ -25,6 +25,7 @@ struct Options {
   bool sizeGiven = false;
   int benchFrames = 0;
   bool checkContent = false;  // --check-content: check the data and the scenes, then exit
+  bool timings = false;       // print the phases of start-up
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.
