@@ -12,9 +12,9 @@
 
 #include "Options.h"
 #include "content/ContentCheck.h"
-#include "content/BotPilot.h"
-#include "content/EventRun.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotPilot.h"
+#include "content/bots/EventRun.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"

@@ -6,10 +6,9 @@
 #include <map>
 
 #include "content/CarData.h"
-#include "content/EventScene.h"
+#include "content/EventData.h"
 #include "content/Scenes.h"
-#include "content/TextData.h"
-#include "content/TrackData.h"
+#include "content/TrackLayout.h"
 #include "driving/CameraShake.h"
 #include "driving/CarController.h"
 #include "driving/VirtualButton.h"
@@ -22,6 +21,7 @@
 #include "platform/GameServiceIds.h"
 #include "platform/Layers.h"
 #include "platform/SceneNames.h"
+#include "platform/TextTable.h"
 #include "services/ClipSynth.h"
 
 namespace cs {
@@ -56,13 +56,13 @@ const std::map<std::string, FileLoader>& Loaders() {
   static const std::map<std::string, FileLoader> loaders = {
       {"cars", Loader<CarData>(LoadCarData)},
       {"events", Loader<EventSet>(LoadEventSet)},
-      {"texts", Loader<TextTable>(LoadTextTable)},
-      {"tracks",
+      {"texts",
        [](const std::string& path) {
-         // The test ground's file is the segment format; the event tracks give points.
-         return fs::path(path).stem() == "testground" ? Loader<TrackData>(LoadTrackData)(path)
-                                                      : Loader<TrackLayout>(LoadTrackLayout)(path);
+         TextTable table;
+         std::string error;
+         return table.Load(path, error) ? std::string() : error;
        }},
+      {"tracks", Loader<TrackLayout>(LoadTrackLayout)},
       {"sounds",
        [](const std::string& path) {
          Log log;
