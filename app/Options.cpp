@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/TextTable.h"
+
 namespace cs {
 
 const char* UsageText() {
@@ -26,6 +28,8 @@ const char* UsageText() {
          "  --check-content        read every data file, build every scene headless for a frame,\n"
          "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
          "  --timings              print one line with the phases of start-up\n"
+         "  --language NAME        store the language the screens show: english, chinese,\n"
+         "                         japanese, german, korean, french or spanish\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -115,6 +119,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--bench-frames needs a whole number of at least 1";
         return std::nullopt;
       }
+    } else if (a == "--language") {
+      if (!value(v)) return std::nullopt;
+      if (LanguageIndex(v) < 0) {
+        error = "--language needs one of english, chinese, japanese, german, korean, french, spanish; got '" +
+                std::string(v) + "'";
+        return std::nullopt;
+      }
+      o.language = v;
     } else if (a == "--timings") {
       o.timings = true;
     } else if (a == "--size") {

@@ -26,6 +26,7 @@ struct Options {
   int benchFrames = 0;
   bool checkContent = false;  // --check-content: check the data and the scenes, then exit
   bool timings = false;       // print the phases of start-up
+  std::string language;       // stored as "language" before the first scene; empty: as stored
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.
