@@ -47,6 +47,12 @@ const std::string& TextTable::Get(std::string_view id, const IStore* store, Log*
   return Get(id, store ? store->GetString(keys::kLanguage) : std::string(), log);
 }
 
+namespace textid {
+std::string TrackTitle(std::string_view track) { return "track." + std::string(track) + ".title"; }
+std::string EventTitle(std::string_view scene) { return "event." + std::string(scene) + ".title"; }
+std::string EventSummary(std::string_view scene) { return "event." + std::string(scene) + ".summary"; }
+} // namespace textid
+
 std::string FillText(std::string_view text,
                      std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
   std::string out;

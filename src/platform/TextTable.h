@@ -57,6 +57,14 @@ private:
   mutable std::set<std::string, std::less<>> missing_; // ids asked for and not held, reported once
 };
 
+// The ids of the content's own texts: a track's display title and an event's title and
+// one-line summary, by the track's and the event scene's names.
+namespace textid {
+std::string TrackTitle(std::string_view track);   // "track.<track>.title"
+std::string EventTitle(std::string_view scene);   // "event.<scene>.title"
+std::string EventSummary(std::string_view scene); // "event.<scene>.summary"
+} // namespace textid
+
 // `text` with each "{name}" replaced by its value; a name not in `values` stays as written.
 std::string FillText(std::string_view text,
                      std::initializer_list<std::pair<std::string_view, std::string_view>> values);

@@ -13,7 +13,6 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
-#include "content/EventUi.h"
 #include "content/FinishGate.h"
 #include "content/KnockableProp.h"
 #include "content/MainMenuStub.h"
@@ -25,6 +24,7 @@
 #include "driving/VirtualWheel.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/UiTheme.h"
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
 #include "events/LineManager.h"
@@ -131,7 +131,7 @@ TEST_P(EventSceneTest, EveryFieldOfTheRunIsWired) {
   for (const auto* stars : {&em.angleStars, &em.lineStars, &em.speedStars, &em.styleStars})
     for (Image* img : *stars) {
       ASSERT_NE(img, nullptr);
-      EXPECT_EQ(img->color, kUnearnedStar) << "unearned stars keep their grey";
+      EXPECT_EQ(img->color, theme::kUnearnedStar) << "unearned stars keep their grey";
     }
   // Every star image is its own picture, so tinting one never tints another.
   std::set<const Image*> distinct;
