@@ -55,7 +55,7 @@ std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
   if (texts_) return texts_;
   auto table = std::make_shared<TextTable>();
   std::string error;
-  if (!LoadTextTable(dataDir_ + "/texts/texts.json", *table, error))
+  if (!LoadTextFolder(dataDir_ + "/texts", *table, error))
     log.Error("[content] " + error + " (every caption shows its text id)");
   texts_ = table;
   return texts_;

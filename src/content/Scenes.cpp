@@ -4,7 +4,7 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
 #include "content/TestGround.h"
 
 namespace cs {
@@ -14,14 +14,11 @@ bool RegisterScenes(Engine& engine) {
   bool ok = content->LoadCars(engine.log);
   engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex,
                        [content](Engine& e) { BuildTestGround(e, *content); });
-  // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A
-  // refused event file is logged and leaves the menu without those events.
-  const std::string track = "TheOval";
-  std::vector<EventData> events;
-  RegisterEventScenes(engine, content, track, &events);
-  std::vector<MenuEvent> menu;
-  for (const EventData& ev : events) menu.push_back({ev.scene, track});
-  RegisterMainMenu(engine, content, std::move(menu));
+  // The events' track scenes follow "MainMenu" (0) in build order. The menu's picker lists
+  // all thirty events; one whose scene is not registered (a refused event file, a track not
+  // built yet) is shown but cannot be begun.
+  RegisterEventScenes(engine, content, "TheOval", nullptr);
+  RegisterMainMenu(engine, content);
   return ok;
 }
 

@@ -1,5 +1,10 @@
 #include "content/TextData.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "content/FieldReader.h"
 
 namespace cs {
@@ -45,6 +50,43 @@ bool ParseTextTable(const std::string& text, const std::string& file, TextTable&
 
 bool LoadTextTable(const std::string& path, TextTable& out, std::string& error) {
   return content::LoadDataFile(path, out, error, ParseTextTable);
+}
+
+bool LoadTextFolder(const std::string& dir, TextTable& out, std::string& error) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  if (ec || files.empty()) {
+    error = dir + ": no text file could be read" + (ec ? " (" + ec.message() + ")" : "");
+    return false;
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    bool ma = a.filename() == "texts.json", mb = b.filename() == "texts.json";
+    return ma != mb ? ma : a.filename() < b.filename();
+  });
+  std::vector<std::string> problems;
+  std::map<std::string, std::string> owner; // id -> the file that gave it
+  for (const fs::path& f : files) {
+    TextTable part;
+    std::string why;
+    if (!LoadTextTable(f.string(), part, why)) {
+      problems.push_back(why);
+      continue;
+    }
+    for (const std::string& id : part.Ids()) {
+      auto [it, fresh] = owner.emplace(id, f.filename().string());
+      if (!fresh) {
+        problems.push_back(f.filename().string() + ": texts." + id + " is given by " + it->second + " already");
+        continue;
+      }
+      out.Set(id, *part.Find(id));
+    }
+  }
+  error.clear();
+  for (const std::string& p : problems) error += (error.empty() ? "" : "; ") + p;
+  return problems.empty();
 }
 
 } // namespace cs

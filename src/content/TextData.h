@@ -15,5 +15,9 @@ namespace cs {
 
 bool ParseTextTable(const std::string& text, const std::string& file, TextTable& out, std::string& error);
 bool LoadTextTable(const std::string& path, TextTable& out, std::string& error);
+// Every text file of a folder (data/texts/: texts.json, then the others by name) into one
+// table, so each part of the game keeps its captions in a file of its own. A refused file or
+// an id given by two files is reported (file and id) and the rest still loads; false then.
+bool LoadTextFolder(const std::string& dir, TextTable& out, std::string& error);
 
 } // namespace cs

@@ -7,7 +7,7 @@
 
 #include "content/BotDriver.h"
 #include "content/EventRun.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
 #include "content/Scenes.h"
 #include "events/EventManager.h"
 #include "frontend/MusicManager.h"
