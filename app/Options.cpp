@@ -23,6 +23,7 @@ const char* UsageText() {
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "  --timings              print one line with the phases of start-up\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -110,6 +111,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--bench-frames needs a whole number of at least 1";
         return std::nullopt;
       }
+    } else if (a == "--timings") {
+      o.timings = true;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       std::string s = v;

@@ -21,7 +21,7 @@ const CarData* ContentLibrary::Car(int index) const {
 }
 
 std::shared_ptr<const ClipLibrary> ContentLibrary::Clips(Log& log) {
-  if (!clips_) clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log));
+  if (!clips_) clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log, clipOptions));
   return clips_;
 }
 
@@ -39,7 +39,7 @@ std::shared_ptr<const ClipLibrary> ContentLibrary::CarClips(Log& log) {
     }
     // Names are checked by the car loader (letters, digits, '_' and '-'), so this stays
     // inside the sounds folder.
-    (*lib)[name] = LoadClip(dataDir_ + "/sounds/" + name + ".json", log);
+    (*lib)[name] = LoadClip(dataDir_ + "/sounds/" + name + ".json", log, clipOptions);
   };
   for (const CarData& c : cars_) {
     for (const std::string& n : c.sounds.impacts) add(n);

@@ -9,8 +9,9 @@
 
 namespace cs {
 
-bool RegisterScenes(Engine& engine) {
+bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
+  content->clipOptions = clips;
   bool ok = content->LoadCars(engine.log);
   engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex,
                        [content](Engine& e) { BuildTestGround(e, *content); });

@@ -1,17 +1,13 @@
 #include "platform/GameServiceIds.h"
 
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/DataReader.h"
 #include "engine/core/Log.h"
 
 namespace cs {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // Sections of the file and the identifiers each one holds.
 template <class Id>
@@ -55,57 +51,29 @@ bool GameServiceIds::Load(const std::string& path, Log& log) {
   const auto sections = SectionsOf<GameServiceIds, ServiceId>(*this);
   for (const auto& s : sections)
     for (ServiceId* id : s.ids) id->value_ = id->name_;
-  const std::string where = "[game services] " + path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log.Error(where + ": cannot be read; every identifier falls back to its own name");
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  Json root = Json::parse(text.str(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    log.Error(where + ": not a JSON object; every identifier falls back to its own name");
-    return false;
-  }
-
-  bool clean = true;
-  std::map<std::string, std::string> owner; // configured value -> the field that took it first
-  for (const auto& s : sections) {
-    const std::string section = s.field;
-    auto it = root.find(section);
-    if (it == root.end() || !it->is_object()) {
-      log.Error(where + ": field \"" + section + "\" is missing or not an object; its identifiers fall back to their names");
-      clean = false;
-      continue;
-    }
-    for (ServiceId* id : s.ids) {
-      const std::string field = section + "." + id->name_;
-      auto v = it->find(id->name_);
-      if (v == it->end() || !v->is_string() || v->get_ref<const std::string&>().empty()) {
-        log.Error(where + ": field \"" + field + "\" is missing, not a text or empty; using \"" + id->name_ + "\"");
-        clean = false;
-        continue;
+  DataReader r(path);
+  if (r.Load()) {
+    std::map<std::string, std::string> owner; // configured value -> the field that took it first
+    DataObject root = r.Root();
+    for (const auto& s : sections) {
+      DataObject section = root.Object(s.field);
+      for (ServiceId* id : s.ids) {
+        std::string value;
+        if (!section.String(id->name_, value, {.maxBytes = 256})) continue;
+        id->value_ = value;
+        // Two fields with one identifier would report one achievement for the other.
+        auto [prior, fresh] = owner.emplace(value, section.PathOf(id->name_));
+        if (!fresh) section.Fail(id->name_, "repeats the identifier of \"" + prior->second + "\"");
       }
-      id->value_ = v->get<std::string>();
-      // Two fields with one identifier would report one achievement for the other.
-      auto [prior, fresh] = owner.emplace(id->value_, field);
-      if (!fresh) {
-        log.Error(where + ": field \"" + field + "\" repeats the identifier of \"" + prior->second + "\"");
-        clean = false;
-      }
-    }
-    // A misspelt name would otherwise leave its constant at the fallback without a word.
-    for (auto f = it->begin(); f != it->end(); ++f) {
-      bool known = false;
-      for (ServiceId* id : s.ids) known = known || f.key() == id->name_;
-      if (!known) {
-        log.Warning(where + ": field \"" + section + "." + f.key() + "\" is not a known identifier; ignored");
-        clean = false;
-      }
-    }
+    } // a misspelt name is refused here, so its constant does not stay at the fallback unsaid
   }
-  return clean;
+  for (const std::string& fault : r.faults()) log.Error("[game services] " + fault);
+  if (r.ok()) return true;
+  std::string fallen;
+  for (const ServiceId* id : All())
+    if (id->value_ == id->name_) fallen += (fallen.empty() ? "" : ", ") + id->name_;
+  if (!fallen.empty()) log.Warning("[game services] " + path + ": these identifiers fall back to their own names: " + fallen);
+  return false;
 }
 
 } // namespace cs

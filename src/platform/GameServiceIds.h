@@ -62,9 +62,10 @@ public:
   // Every identifier: the sixteen above, then the leaderboards and the record achievements.
   std::vector<const ServiceId*> All() const;
 
-  // Reads the identifiers from a configuration file. A missing or unreadable file, or a
-  // field that is absent, not a text or empty, is reported with the file and the field, and
-  // that identifier falls back to its own name. Returns true when the file was clean.
+  // Reads the identifiers from a configuration file through the data reader. A missing or
+  // unreadable file, or a field that is absent, not a text, empty, repeated or unknown, is
+  // reported with the file and the field (one error line each), and every identifier the
+  // file does not give well falls back to its own name. Returns true when the file was clean.
   bool Load(const std::string& path, Log& log);
   // data/services/game_services.json under the authored data folder.
   static std::string DefaultPath(const std::string& dataDir);

@@ -1,9 +1,10 @@
 // Clip recipes: reading (with a message naming the file and field on any fault) and synthesis.
 //
 //   model       voices (oscillator + envelopes + filters), layers, music tracks
-//   reading     field readers that record the first fault, then the recipe parsers
+//   reading     the recipe parsers on the data reader
 //   synthesis   one voice into a buffer (wrapping round for loops), notes, the mix
-//   library     files on disk, fallbacks
+//   cache       rendered clips on disk, keyed by a hash of their recipe
+//   library     files on disk, deferred samples, fallbacks
 //
 // Loops are made seamless by construction: everything is summed into the buffer modulo its
 // length (a note's tail at the end sounds at the start), a layer that spans the whole loop
@@ -11,13 +12,18 @@
 // kept, so the state at the first sample is the state after the last.
 #include "services/ClipSynth.h"
 
+#include "engine/core/DataReader.h"
+
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace cs {
@@ -103,181 +109,74 @@ struct Recipe {
 
 // --- reading -----------------------------------------------------------------------------
 
-std::string Join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-
 std::string Num(double v) {
   std::ostringstream s;
   s << v;
   return s.str();
 }
 
+// A recipe read for SynthesizeClip: `source` names the file in messages, `error` takes the
+// first fault.
 struct Reader {
   std::string source;
   Log& log;
   std::string error;
-
-  bool ok() const { return error.empty(); }
-  void Fail(const std::string& field, const std::string& what) {
-    if (error.empty()) error = source + ": field \"" + field + "\" " + what;
-  }
-  // A misspelt field would otherwise be silently ignored.
-  void WarnUnknown(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-      bool found = false;
-      for (const char* k : known) found = found || it.key() == k;
-      if (!found) log.Warning(source + ": field \"" + Join(path, it.key()) + "\" is not known and is ignored");
-    }
-  }
-
-  const json* Find(const json& obj, const std::string& path, const char* key, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-      if (required) Fail(Join(path, key), "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  bool Number(const json& obj, const std::string& path, const char* key, float& out, float lo, float hi,
-              bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    if (!v->is_number()) {
-      Fail(Join(path, key), "must be a number");
-      return false;
-    }
-    double d = v->get<double>();
-    if (!(d >= lo && d <= hi)) {
-      Fail(Join(path, key), "must be between " + Num(lo) + " and " + Num(hi));
-      return false;
-    }
-    out = float(d);
-    return true;
-  }
-
-  bool Integer(const json& obj, const std::string& path, const char* key, int64_t& out, int64_t lo, int64_t hi,
-               bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    if (!v->is_number_integer()) {
-      Fail(Join(path, key), "must be a whole number");
-      return false;
-    }
-    int64_t i = v->is_number_unsigned() ? int64_t(std::min<uint64_t>(v->get<uint64_t>(), uint64_t(INT64_MAX)))
-                                        : v->get<int64_t>();
-    if (i < lo || i > hi) {
-      Fail(Join(path, key), "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
-      return false;
-    }
-    out = i;
-    return true;
-  }
-
-  bool Bool(const json& obj, const std::string& path, const char* key, bool& out) {
-    const json* v = Find(obj, path, key, false);
-    if (!v) return false;
-    if (!v->is_boolean()) {
-      Fail(Join(path, key), "must be true or false");
-      return false;
-    }
-    out = v->get<bool>();
-    return true;
-  }
-
-  const json* Object(const json& obj, const std::string& path, const char* key, bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (v && !v->is_object()) {
-      Fail(Join(path, key), "must be an object");
-      return nullptr;
-    }
-    return v;
-  }
-
-  const std::string* String(const json& obj, const std::string& path, const char* key, bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return nullptr;
-    if (!v->is_string()) {
-      Fail(Join(path, key), "must be a string");
-      return nullptr;
-    }
-    return v->get_ptr<const std::string*>();
-  }
-
-  // A number, or {"start", "end", "curve": "linear" | "exp"}.
-  bool ReadSweep(const json& obj, const std::string& path, const char* key, Sweep& out, float lo, float hi,
-                 bool required) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    const std::string field = Join(path, key);
-    if (v->is_number()) {
-      double d = v->get<double>();
-      if (!(d >= lo && d <= hi)) {
-        Fail(field, "must be between " + Num(lo) + " and " + Num(hi));
-        return false;
-      }
-      out = {float(d), float(d), false, true};
-      return true;
-    }
-    if (!v->is_object()) {
-      Fail(field, "must be a number or an object with \"start\" and \"end\"");
-      return false;
-    }
-    WarnUnknown(*v, field, {"start", "end", "curve"});
-    out.set = true;
-    Number(*v, field, "start", out.start, lo, hi, true);
-    Number(*v, field, "end", out.end, lo, hi, true);
-    if (const std::string* c = String(*v, field, "curve")) {
-      if (*c == "exp")
-        out.exponential = true;
-      else if (*c != "linear")
-        Fail(Join(field, "curve"), "must be \"linear\" or \"exp\"");
-    }
-    return ok();
-  }
-
-  void ReadVoice(const json& obj, const std::string& path, Voice& v, bool frequencyRequired) {
-    const std::string* w = String(obj, path, "wave", true);
-    if (w) {
-      if (*w == "sine")
-        v.wave = Wave::Sine;
-      else if (*w == "saw")
-        v.wave = Wave::Saw;
-      else if (*w == "square")
-        v.wave = Wave::Square;
-      else if (*w == "triangle")
-        v.wave = Wave::Triangle;
-      else if (*w == "noise")
-        v.wave = Wave::Noise;
-      else
-        Fail(Join(path, "wave"), "must be one of sine, saw, square, triangle, noise");
-    }
-    Number(obj, path, "gain", v.gain, 0, 4);
-    ReadSweep(obj, path, "frequency", v.frequency, 1, 20000, frequencyRequired && ok() && v.wave != Wave::Noise);
-    Number(obj, path, "duty", v.duty, 0.01f, 0.99f);
-    ReadSweep(obj, path, "lowpass", v.lowpass, 20, 20000, false);
-    Number(obj, path, "highpass", v.highpass, 0, 20000);
-    if (const json* vib = Object(obj, path, "vibrato")) {
-      const std::string p = Join(path, "vibrato");
-      WarnUnknown(*vib, p, {"rate", "depth"});
-      Number(*vib, p, "rate", v.vibratoRate, 0, 50, true);
-      Number(*vib, p, "depth", v.vibratoDepth, 0, 12, true);
-    }
-    if (const json* tr = Object(obj, path, "tremolo")) {
-      const std::string p = Join(path, "tremolo");
-      WarnUnknown(*tr, p, {"rate", "depth"});
-      Number(*tr, p, "rate", v.tremoloRate, 0, 100, true);
-      Number(*tr, p, "depth", v.tremoloDepth, 0, 1, true);
-    }
-    if (const json* env = Object(obj, path, "envelope")) {
-      const std::string p = Join(path, "envelope");
-      WarnUnknown(*env, p, {"attack", "decay", "sustain", "release"});
-      Number(*env, p, "attack", v.envelope.attack, 0, kMaxSeconds);
-      Number(*env, p, "decay", v.envelope.decay, 0, kMaxSeconds);
-      Number(*env, p, "sustain", v.envelope.sustain, 0, 1);
-      Number(*env, p, "release", v.envelope.release, 0, kMaxSeconds);
-    }
-  }
 };
+
+// A number, or {"start", "end", "curve": "linear" | "exp"}.
+void ReadSweep(DataObject& o, const char* key, Sweep& out, float lo, float hi, bool required) {
+  switch (o.KindOf(key)) {
+  case DataKind::Missing:
+    o.Optional(key);
+    if (required) o.Fail(key, "is missing");
+    return;
+  case DataKind::Number: {
+    float v = 0;
+    if (o.Number(key, v, lo, hi)) out = {v, v, false, true};
+    return;
+  }
+  case DataKind::Object: {
+    DataObject so = o.Object(key);
+    Sweep w;
+    w.set = true;
+    bool ok = so.Number("start", w.start, lo, hi);
+    ok = so.Number("end", w.end, lo, hi) && ok;
+    size_t curve = 0;
+    if (so.Optional("curve")) ok = so.Choice("curve", curve, {"linear", "exp"}) && ok;
+    w.exponential = curve == 1;
+    if (ok) out = w;
+    return;
+  }
+  default:
+    o.Optional(key);
+    o.Fail(key, "must be a number or an object with \"start\" and \"end\"");
+  }
+}
+
+void ReadVoice(DataObject& o, Voice& v, bool frequencyRequired) {
+  o.Choice("wave", v.wave,
+           {{"sine", Wave::Sine}, {"saw", Wave::Saw}, {"square", Wave::Square}, {"triangle", Wave::Triangle},
+            {"noise", Wave::Noise}});
+  o.OptionalNumber("gain", v.gain, 0, 4);
+  ReadSweep(o, "frequency", v.frequency, 1, 20000, frequencyRequired && v.wave != Wave::Noise);
+  o.OptionalNumber("duty", v.duty, 0.01f, 0.99f);
+  ReadSweep(o, "lowpass", v.lowpass, 20, 20000, false);
+  o.OptionalNumber("highpass", v.highpass, 0, 20000);
+  if (DataObject vib = o.OptionalObject("vibrato")) {
+    vib.Number("rate", v.vibratoRate, 0, 50);
+    vib.Number("depth", v.vibratoDepth, 0, 12);
+  }
+  if (DataObject tr = o.OptionalObject("tremolo")) {
+    tr.Number("rate", v.tremoloRate, 0, 100);
+    tr.Number("depth", v.tremoloDepth, 0, 1);
+  }
+  if (DataObject env = o.OptionalObject("envelope")) {
+    env.OptionalNumber("attack", v.envelope.attack, 0, kMaxSeconds);
+    env.OptionalNumber("decay", v.envelope.decay, 0, kMaxSeconds);
+    env.OptionalNumber("sustain", v.envelope.sustain, 0, 1);
+    env.OptionalNumber("release", v.envelope.release, 0, kMaxSeconds);
+  }
+}
 
 // "A4", "C#5", "Eb3": equal temperament, A4 = 440 Hz.
 bool NoteFrequency(const std::string& t, float& hz) {
@@ -302,53 +201,37 @@ bool NoteFrequency(const std::string& t, float& hz) {
   return true;
 }
 
-void ReadMusic(Reader& r, const json& m, Recipe& out) {
-  const std::string path = "music";
-  r.WarnUnknown(m, path, {"tempo", "stepsPerBeat", "instruments", "tracks"});
+void ReadMusic(DataObject& root, Recipe& out) {
+  DataObject m = root.Object("music");
+  DataReader& r = *root.reader();
   out.music = true;
-  r.Number(m, path, "tempo", out.tempo, 20, 300, true);
-  int64_t spb = out.stepsPerBeat;
-  if (r.Integer(m, path, "stepsPerBeat", spb, 1, 8)) out.stepsPerBeat = int(spb);
-  if (const json* inst = r.Object(m, path, "instruments", true)) {
-    if (inst->empty()) r.Fail("music.instruments", "must name at least one instrument");
-    for (auto it = inst->begin(); it != inst->end() && r.ok(); ++it) {
-      const std::string p = "music.instruments." + it.key();
-      if (!it->is_object()) {
-        r.Fail(p, "must be an object");
-        break;
-      }
-      r.WarnUnknown(*it, p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo", "envelope"});
+  m.Number("tempo", out.tempo, 20, 300);
+  m.OptionalNumber("stepsPerBeat", out.stepsPerBeat, 1, 8);
+  if (DataObject inst = m.Object("instruments")) {
+    if (inst.size() == 0) m.Fail("instruments", "must name at least one instrument");
+    if (inst.size() > 32) m.Fail("instruments", "must name at most 32 instruments");
+    for (const std::string& name : inst.Keys()) {
+      DataObject io = inst.Object(name);
+      if (!io || !r.ok()) break;
       Voice v;
-      r.ReadVoice(*it, p, v, false);
-      out.instruments[it.key()] = v;
+      ReadVoice(io, v, false);
+      out.instruments[name] = v;
     }
   }
   if (!r.ok()) return;
-  const json* tracks = r.Find(m, path, "tracks", true);
-  if (!tracks) return;
-  if (!tracks->is_array() || tracks->empty()) {
-    r.Fail("music.tracks", "must be a list of at least one track");
-    return;
-  }
-  for (size_t i = 0; i < tracks->size() && r.ok(); ++i) {
-    const std::string p = "music.tracks[" + std::to_string(i) + "]";
-    const json& tj = (*tracks)[i];
-    if (!tj.is_object()) {
-      r.Fail(p, "must be an object");
-      return;
-    }
-    r.WarnUnknown(tj, p, {"instrument", "notes", "gain", "transpose"});
+  DataList tracks = m.List("tracks", 1, 64);
+  for (size_t i = 0; i < tracks.size() && r.ok(); ++i) {
+    DataObject tj = tracks.Object(i);
+    if (!tj) return;
     Track t;
-    if (const std::string* name = r.String(tj, p, "instrument", true)) {
-      t.instrument = *name;
-      if (!out.instruments.count(*name)) r.Fail(p + ".instrument", "names no instrument \"" + *name + "\"");
-    }
-    r.Number(tj, p, "gain", t.gain, 0, 4);
-    int64_t tr = 0;
-    if (r.Integer(tj, p, "transpose", tr, -48, 48)) t.transpose = int(tr);
-    const std::string* notes = r.String(tj, p, "notes", true);
+    if (tj.String("instrument", t.instrument, {.maxBytes = 64}) && !out.instruments.count(t.instrument))
+      tj.Fail("instrument", "names no instrument \"" + t.instrument + "\"");
+    tj.OptionalNumber("gain", t.gain, 0, 4);
+    tj.OptionalNumber("transpose", t.transpose, -48, 48);
+    std::string notes;
+    tj.String("notes", notes, {.maxBytes = 64 * 1024});
     if (!r.ok()) return;
-    std::istringstream in(*notes);
+    std::istringstream in(notes);
     std::string tok;
     while (in >> tok) {
       if (tok == "|") continue; // bar line, for the reader's eye
@@ -361,81 +244,62 @@ void ReadMusic(Reader& r, const json& m, Recipe& out) {
         s.kind = Step::Hit;
       else if (NoteFrequency(tok, s.frequency))
         s.kind = Step::Note;
-      else {
-        r.Fail(p + ".notes", "has a bad note \"" + tok + "\" at step " + std::to_string(t.steps.size() + 1));
-        return;
-      }
-      if (s.kind == Step::Hit && !out.instruments[t.instrument].frequency.set &&
-          out.instruments[t.instrument].wave != Wave::Noise) {
-        r.Fail(p + ".notes", "uses \"x\" but instrument \"" + t.instrument + "\" has no frequency");
-        return;
-      }
+      else
+        return tj.Fail("notes", "has a bad note \"" + tok + "\" at step " + std::to_string(t.steps.size() + 1));
+      const Voice& inst = out.instruments.at(t.instrument);
+      if (s.kind == Step::Hit && !inst.frequency.set && inst.wave != Wave::Noise)
+        return tj.Fail("notes", "uses \"x\" but instrument \"" + t.instrument + "\" has no frequency");
       t.steps.push_back(s);
     }
-    if (t.steps.empty()) {
-      r.Fail(p + ".notes", "has no steps");
-      return;
-    }
+    if (t.steps.empty()) return tj.Fail("notes", "has no steps");
     out.tracks.push_back(std::move(t));
   }
   if (!r.ok()) return;
   size_t loopSteps = 0;
   for (auto& t : out.tracks) loopSteps = std::max(loopSteps, t.steps.size());
   for (size_t i = 0; i < out.tracks.size(); ++i)
-    if (loopSteps % out.tracks[i].steps.size() != 0) {
-      r.Fail("music.tracks[" + std::to_string(i) + "].notes",
-             "has " + std::to_string(out.tracks[i].steps.size()) + " steps, which do not divide the loop's " +
-                 std::to_string(loopSteps));
-      return;
-    }
+    if (loopSteps % out.tracks[i].steps.size() != 0)
+      return r.Fail(tracks.PathOf(i) + ".notes", "has " + std::to_string(out.tracks[i].steps.size()) + " steps, which do not divide the loop's " +
+                                std::to_string(loopSteps));
   out.duration = float(double(loopSteps) * 60.0 / double(out.tempo) / double(out.stepsPerBeat));
-  if (out.duration > kMaxSeconds) r.Fail("music.tracks", "make a loop longer than " + Num(kMaxSeconds) + " s");
+  if (out.duration > kMaxSeconds) m.Fail("tracks", "make a loop longer than " + Num(kMaxSeconds) + " s");
+}
+
+void ReadRecipeFields(DataObject& j, Recipe& out) {
+  j.OptionalNumber("sampleRate", out.sampleRate, 8000, 96000);
+  j.OptionalNumber("seed", out.seed, 0, UINT64_MAX);
+  j.OptionalNumber("peak", out.peak, 0, 1);
+  const bool hasMusic = j.Has("music");
+  const bool hasLayers = j.Has("layers");
+  out.loop = hasMusic; // music is always meant to loop
+  j.OptionalBool("loop", out.loop);
+  if (hasMusic == hasLayers) {
+    j.Fail("layers", hasMusic ? "and \"music\" cannot both be given" : "is missing (or give \"music\")");
+    for (const char* k : {"music", "layers", "duration"}) j.Skip(k);
+    return;
+  }
+  if (hasMusic) return ReadMusic(j, out);
+  j.Number("duration", out.duration, 0.01f, kMaxSeconds);
+  DataList layers = j.List("layers", 1, 64);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    DataObject lo = layers.Object(i);
+    if (!lo) break;
+    Layer l;
+    ReadVoice(lo, l.voice, true);
+    lo.OptionalNumber("start", l.start, 0, kMaxSeconds);
+    lo.Number("duration", l.duration, 0.001f, kMaxSeconds);
+    out.layers.push_back(l);
+  }
 }
 
 bool ReadRecipe(Reader& r, const json& j, Recipe& out) {
-  if (!j.is_object()) {
-    r.error = r.source + ": the recipe must be a JSON object";
-    return false;
-  }
-  r.WarnUnknown(j, "", {"sampleRate", "seed", "peak", "loop", "duration", "layers", "music", "comment"});
-  int64_t rate = out.sampleRate;
-  if (r.Integer(j, "", "sampleRate", rate, 8000, 96000)) out.sampleRate = int(rate);
-  int64_t seed = 1;
-  if (r.Integer(j, "", "seed", seed, 0, INT64_MAX)) out.seed = uint64_t(seed);
-  r.Number(j, "", "peak", out.peak, 0, 1);
-  const bool hasMusic = j.contains("music");
-  const bool hasLayers = j.contains("layers");
-  out.loop = hasMusic; // music is always meant to loop
-  r.Bool(j, "", "loop", out.loop);
-  if (hasMusic == hasLayers) {
-    r.Fail("layers", hasMusic ? "and \"music\" cannot both be given" : "is missing (or give \"music\")");
-    return false;
-  }
-  if (hasMusic) {
-    if (const json* m = r.Object(j, "", "music", true)) ReadMusic(r, *m, out);
-    return r.ok();
-  }
-  r.Number(j, "", "duration", out.duration, 0.01f, kMaxSeconds, true);
-  const json& layers = j["layers"];
-  if (!layers.is_array() || layers.empty() || layers.size() > 64) {
-    r.Fail("layers", "must be a list of 1 to 64 layers");
-    return false;
-  }
-  for (size_t i = 0; i < layers.size() && r.ok(); ++i) {
-    const std::string p = "layers[" + std::to_string(i) + "]";
-    if (!layers[i].is_object()) {
-      r.Fail(p, "must be an object");
-      break;
-    }
-    r.WarnUnknown(layers[i], p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo",
-                                 "envelope", "start", "duration"});
-    Layer l;
-    r.ReadVoice(layers[i], p, l.voice, true);
-    r.Number(layers[i], p, "start", l.start, 0, kMaxSeconds);
-    r.Number(layers[i], p, "duration", l.duration, 0.001f, kMaxSeconds, true);
-    out.layers.push_back(l);
-  }
-  return r.ok();
+  DataReader data(r.source);
+  if (data.ParseValue(j)) {
+    DataObject root = data.Root();
+    ReadRecipeFields(root, out);
+  } // unknown fields are refused here
+  r.error = data.error();
+  return data.ok();
 }
 
 // --- synthesis ---------------------------------------------------------------------------
@@ -484,7 +348,9 @@ struct Render {
 
 float FrequencyAt(const Voice& v, const Render& r, float x) { return r.pitch > 0 ? r.pitch : v.frequency.At(x); }
 
-void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
+// The exact form: every transcendental evaluated at every sample. Kept as the reference the
+// fast renderer below is measured against (tests and the synthesis benchmark).
+void RenderVoiceReference(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
   const int n = int(buf.size());
   if (n == 0 || r.length <= 0) return;
   const double fs = double(rate);
@@ -566,7 +432,156 @@ void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& 
   }
 }
 
-std::vector<float> Synthesize(const Recipe& rc) {
+// One period of a sine, read with linear interpolation: |error| < 3e-7 against std::sin.
+constexpr int kSineTableSize = 4096;
+const float* SineTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kSineTableSize + 1);
+    for (int i = 0; i <= kSineTableSize; ++i) t[size_t(i)] = float(std::sin(kTwoPi * double(i) / kSineTableSize));
+    return t;
+  }();
+  return table.data();
+}
+inline float SineOfCycle(const float* table, double phase) { // phase in [0, 1)
+  const double x = phase * kSineTableSize;
+  const int i = int(x);
+  const float f = float(x - double(i));
+  return table[i] + (table[i + 1] - table[i]) * f;
+}
+inline double Wrap01(double p) { return p >= 1.0 || p < 0.0 ? p - std::floor(p) : p; }
+
+// Samples between control points, where the frequency (sweep and vibrato) is evaluated
+// exactly and linearly interpolated in between: a third of a millisecond at 44.1 kHz, far
+// shorter than the fastest vibrato, so the pitch stays within a few millionths.
+constexpr int kControlStep = 16;
+
+// The same sound as RenderVoiceReference, with the per-sample std::sin, std::cos and std::pow
+// replaced by a sine table and the frequency computed at control rate. The envelope is
+// piecewise linear and costs no transcendental, so it stays per sample.
+void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
+  const int n = int(buf.size());
+  if (n == 0 || r.length <= 0) return;
+  const double fs = double(rate);
+  const float* sine = SineTable();
+
+  float vibRate = v.vibratoRate, tremRate = v.tremoloRate;
+  if (r.wholeLoop) {
+    const float secs = float(r.length) / float(rate);
+    if (vibRate > 0) vibRate = std::max(1.0f, std::round(vibRate * secs)) / secs;
+    if (tremRate > 0) tremRate = std::max(1.0f, std::round(tremRate * secs)) / secs;
+  }
+  // Cycles per sample at each control point i * kControlStep (and one past the end).
+  const int controls = r.length / kControlStep + 2;
+  std::vector<double> step(static_cast<size_t>(controls));
+  for (int k = 0; k < controls; ++k) {
+    const int i = k * kControlStep;
+    const float x = float(i) / float(r.length);
+    double f = double(FrequencyAt(v, r, x));
+    if (v.vibratoDepth > 0) {
+      double vp = double(vibRate) * double(i) / fs;
+      vp -= std::floor(vp);
+      f *= std::exp2(double(v.vibratoDepth) / 12.0 * double(SineOfCycle(sine, vp)));
+    }
+    step[size_t(k)] = f / fs;
+  }
+  // The step of sample i, linear between control points (walked incrementally below).
+  auto stepAt = [&](int i) {
+    const int k = i / kControlStep;
+    const double a = double(i - k * kControlStep) / kControlStep;
+    return step[size_t(k)] + (step[size_t(k) + 1] - step[size_t(k)]) * a;
+  };
+  if (r.wholeLoop) {
+    // Whole cycles of everything periodic over the loop, or its seam would click.
+    double cycles = 0;
+    for (int i = 0; i < r.length; ++i) cycles += stepAt(i);
+    if (cycles >= 0.5) {
+      const double scale = double(float(std::round(cycles) / cycles));
+      for (double& d : step) d *= scale;
+    }
+  }
+
+  float lp1 = 0, lp2 = 0, hpLow = 0;
+  const float hpCoef = v.highpass > 0 ? 1.0f - std::exp(float(-kTwoPi) * v.highpass / float(fs)) : 0.0f;
+  const bool flatEnvelope = r.wholeLoop && v.envelope.attack <= 0 && v.envelope.release <= 0;
+  const Envelope& env = v.envelope;
+  const float relStart = std::max(0.0f, r.seconds - env.release);
+  const float invAttack = env.attack > 0 ? 1.0f / env.attack : 0.0f;
+  const float invDecay = env.decay > 0 ? 1.0f / env.decay : 0.0f;
+  const float invRelease = env.release > 0 ? 1.0f / env.release : 0.0f;
+  const float invFs = float(1.0 / fs);
+  // Envelope::At with its divisions turned into products.
+  auto envelopeAt = [&](float t) {
+    float level = env.sustain;
+    if (t < env.attack)
+      level = t * invAttack;
+    else if (t < env.attack + env.decay)
+      level = 1.0f + (env.sustain - 1.0f) * (t - env.attack) * invDecay;
+    if (t >= relStart) level *= env.release > 0 ? Clamp01(1.0f - (t - relStart) * invRelease) : 0.0f;
+    return level;
+  };
+  const double tremStep = double(tremRate) / fs;
+  const int passes = r.wholeLoop ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool keep = pass + 1 == passes; // the priming pass runs the filters only
+    double phase = 0, tremPhase = 0;
+    Noise noise(r.seed);
+    float lpCoef = 1;
+    int end = r.length;
+    if (keep && !r.wrap) end = std::min(end, n - r.start);
+    int at = r.wrap ? r.start % n : r.start; // write position
+    double dt = 0, ddt = 0;
+    for (int i = 0; i < end; ++i) {
+      if (v.lowpass.set && (i & 31) == 0) {
+        const float x = float(i) / float(r.length);
+        lpCoef = 1.0f - std::exp(float(-kTwoPi) * std::min(v.lowpass.At(x), 0.45f * float(fs)) / float(fs));
+      }
+      if (i % kControlStep == 0) {
+        const size_t k = size_t(i / kControlStep);
+        dt = step[k];
+        ddt = (step[k + 1] - step[k]) / kControlStep;
+      } else {
+        dt += ddt;
+      }
+
+      float s = 0;
+      switch (v.wave) {
+      case Wave::Sine: s = SineOfCycle(sine, phase); break;
+      case Wave::Saw: s = float(2.0 * phase - 1.0) - PolyBlep(phase, dt); break;
+      case Wave::Square: {
+        s = phase < v.duty ? 1.0f : -1.0f;
+        s += PolyBlep(phase, dt);
+        s -= PolyBlep(Wrap01(phase + 1.0 - v.duty), dt);
+        break;
+      }
+      case Wave::Triangle: s = float(4.0 * std::abs(phase - 0.5) - 1.0); break;
+      case Wave::Noise: s = noise.Next(); break;
+      }
+      phase = Wrap01(phase + dt);
+
+      if (v.lowpass.set) {
+        lp1 += (s - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        s = lp2;
+      }
+      if (hpCoef > 0) {
+        hpLow += (s - hpLow) * hpCoef;
+        s -= hpLow;
+      }
+      if (!keep) continue;
+      float amp = v.gain * (flatEnvelope ? env.sustain : envelopeAt(float(i) * invFs));
+      if (tremRate > 0) {
+        // cos is the sine a quarter cycle on.
+        amp *= 1.0f - v.tremoloDepth * (0.5f - 0.5f * SineOfCycle(sine, Wrap01(tremPhase + 0.25)));
+        tremPhase = Wrap01(tremPhase + tremStep);
+      }
+      buf[size_t(at)] += s * amp;
+      if (++at == n && r.wrap) at = 0;
+    }
+  }
+}
+
+std::vector<float> Synthesize(const Recipe& rc, bool reference = false) {
+  auto render = reference ? RenderVoiceReference : RenderVoice;
   const int rate = rc.sampleRate;
   std::vector<float> buf(size_t(std::max(1L, std::lround(double(rc.duration) * rate))), 0.0f);
   const int n = int(buf.size());
@@ -583,7 +598,7 @@ std::vector<float> Synthesize(const Recipe& rc) {
       if (r.wholeLoop) r.length = n;
       r.seed = rc.seed * 1000003ull + i;
       if (r.start >= n && !rc.loop) continue;
-      RenderVoice(l.voice, r, rate, buf);
+      render(l.voice, r, rate, buf);
     }
   } else {
     const double stepLen = 60.0 / double(rc.tempo) / double(rc.stepsPerBeat) * rate;
@@ -607,7 +622,7 @@ std::vector<float> Synthesize(const Recipe& rc) {
         r.pitch = st.kind == Step::Note ? st.frequency * shift : 0.0f;
         r.wrap = true;
         r.seed = rc.seed * 1000003ull + noteIndex++;
-        RenderVoice(voice, r, rate, buf);
+        render(voice, r, rate, buf);
       }
     }
   }
@@ -621,9 +636,158 @@ std::vector<float> Synthesize(const Recipe& rc) {
   return buf;
 }
 
+// --- cache -------------------------------------------------------------------------------
+//
+// One file per clip, "<name>-<key>.pcm": a header (magic, key, rate, frame count, checksum of
+// the samples) and the float samples. The key hashes the synthesiser's version and the recipe
+// as read, so an edited recipe or a changed synthesiser misses; an entry whose header, size,
+// checksum or samples do not hold is rebuilt, never played.
+
+constexpr char kCacheMagic[8] = {'C', 'S', 'C', 'L', 'I', 'P', '1', '\0'};
+// Bump when the synthesis changes what it renders, so old entries miss.
+constexpr const char* kSynthVersion = "synth-2";
+constexpr size_t kCacheHeader = 32;
+
+std::atomic<int> gCacheHits{0}, gCacheMisses{0}, gCacheRebuilt{0};
+
+uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 0xcbf29ce484222325ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// The samples' checksum: FNV-style over 8-byte words, then the tail, and then mixed, so a
+// few megabytes check in a millisecond.
+uint64_t Checksum(const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t h = 0xcbf29ce484222325ull;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+  }
+  return SplitMix(Fnv1a(p + i, size - i, h));
+}
+
+std::string Hex(uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[size_t(i)] = digits[v & 15];
+  return s;
+}
+
+struct CacheEntry {
+  std::filesystem::path file; // empty: no cache
+  uint64_t key = 0;
+};
+
+CacheEntry CacheEntryFor(const std::string& cacheDir, const std::string& name, const json& recipe) {
+  if (cacheDir.empty()) return {};
+  const std::string text = std::string(kSynthVersion) + "\n" + recipe.dump();
+  const uint64_t key = Fnv1a(text.data(), text.size());
+  return {std::filesystem::path(cacheDir) / (name + "-" + Hex(key) + ".pcm"), key};
+}
+
+template <typename T> void Put(std::string& out, T v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+template <typename T> T Get(const std::string& in, size_t at) {
+  T v;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  return v;
+}
+
+enum class CacheRead { Missing, Bad, Ok };
+
+CacheRead ReadCache(const CacheEntry& e, int rate, size_t frames, std::vector<float>& out) {
+  std::ifstream in(e.file, std::ios::binary | std::ios::ate);
+  if (!in) return CacheRead::Missing;
+  const std::streamoff size = in.tellg();
+  if (size != std::streamoff(kCacheHeader + frames * sizeof(float))) return CacheRead::Bad;
+  std::string data(size_t(size), '\0');
+  in.seekg(0);
+  if (!in.read(data.data(), size)) return CacheRead::Bad;
+  if (data.size() != kCacheHeader + frames * sizeof(float) || std::memcmp(data.data(), kCacheMagic, 8) != 0 ||
+      Get<uint64_t>(data, 8) != e.key || Get<uint32_t>(data, 16) != uint32_t(rate) ||
+      Get<uint32_t>(data, 20) != uint32_t(frames) ||
+      Get<uint64_t>(data, 24) != Checksum(data.data() + kCacheHeader, frames * sizeof(float)))
+    return CacheRead::Bad;
+  out.resize(frames);
+  std::memcpy(out.data(), data.data() + kCacheHeader, frames * sizeof(float));
+  for (float v : out)
+    if (!(std::abs(v) <= 1.0f)) return CacheRead::Bad; // also not-a-number
+  return CacheRead::Ok;
+}
+
+// Written beside and renamed into place, so a reader never sees half a file; other entries of
+// the same clip (older recipes) are removed. A cache that cannot be written is skipped.
+void WriteCache(const CacheEntry& e, const std::string& name, int rate, const std::vector<float>& samples) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(e.file.parent_path(), ec);
+  std::string data;
+  data.reserve(kCacheHeader + samples.size() * sizeof(float));
+  data.append(kCacheMagic, 8);
+  Put(data, e.key);
+  Put(data, uint32_t(rate));
+  Put(data, uint32_t(samples.size()));
+  Put(data, Checksum(samples.data(), samples.size() * sizeof(float)));
+  data.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+  fs::path tmp = e.file;
+  tmp += ".tmp" + Hex(Fnv1a(&e, sizeof e, uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()))));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(data.data(), std::streamsize(data.size()));
+    if (!out.good()) {
+      out.close();
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  fs::rename(tmp, e.file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return;
+  }
+  for (const auto& f : fs::directory_iterator(e.file.parent_path(), ec)) {
+    const std::string fn = f.path().filename().string();
+    if (f.path() != e.file && fn.size() == name.size() + 21 && fn.compare(0, name.size() + 1, name + "-") == 0 &&
+        f.path().extension() == ".pcm")
+      fs::remove(f.path(), ec);
+  }
+}
+
+// The samples of a read recipe: from the cache when its entry holds, else synthesised (and
+// the entry written).
+std::vector<float> MakeSamples(const Recipe& rc, const CacheEntry& e, const std::string& name) {
+  const size_t frames = size_t(std::max(1L, std::lround(double(rc.duration) * rc.sampleRate)));
+  std::vector<float> samples;
+  if (!e.file.empty()) {
+    switch (ReadCache(e, rc.sampleRate, frames, samples)) {
+    case CacheRead::Ok: ++gCacheHits; return samples;
+    case CacheRead::Bad: ++gCacheRebuilt; break;
+    case CacheRead::Missing: ++gCacheMisses; break;
+    }
+  }
+  samples = Synthesize(rc);
+  if (!e.file.empty()) WriteCache(e, name, rc.sampleRate, samples);
+  return samples;
+}
+
 } // namespace
 
 // --- library -----------------------------------------------------------------------------
+
+ClipCacheCounts GetClipCacheCounts() { return {gCacheHits.load(), gCacheMisses.load(), gCacheRebuilt.load()}; }
+
+std::string DefaultClipCacheFolder() {
+  namespace fs = std::filesystem;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "countersteer" / "clips").string();
+  const char* home = std::getenv("HOME");
+  if (home && *home) return (fs::path(home) / ".cache" / "countersteer" / "clips").string();
+  return {};
+}
 
 std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, int sampleRate) {
   auto c = std::make_shared<AudioClip>();
@@ -634,7 +798,7 @@ std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, in
 }
 
 std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string& name, const std::string& source,
-                                          Log& log) {
+                                          Log& log, const ClipLoadOptions& options) {
   Reader r{source, log, {}};
   Recipe rc;
   if (!ReadRecipe(r, recipe, rc)) {
@@ -644,11 +808,25 @@ std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string&
   auto c = std::make_shared<AudioClip>();
   c->name = name;
   c->sampleRate = rc.sampleRate;
-  c->samples = Synthesize(rc);
+  CacheEntry entry = CacheEntryFor(options.cacheDir, name, recipe);
+  if (options.deferred) {
+    const size_t frames = size_t(std::max(1L, std::lround(double(rc.duration) * rc.sampleRate)));
+    c->deferred = std::make_shared<DeferredSamples>(
+        frames, [rc = std::move(rc), entry = std::move(entry), name] { return MakeSamples(rc, entry, name); });
+  } else {
+    c->samples = MakeSamples(rc, entry, name);
+  }
   return c;
 }
 
-std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log) {
+std::vector<float> SynthesizeReference(const json& recipe, Log& log) {
+  Reader r{"reference", log, {}};
+  Recipe rc;
+  if (!ReadRecipe(r, recipe, rc)) return {};
+  return Synthesize(rc, true);
+}
+
+std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log, const ClipLoadOptions& options) {
   namespace fs = std::filesystem;
   const std::string name = fs::path(path).stem().string();
   std::error_code ec;
@@ -672,10 +850,10 @@ std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log) {
     log.Error(path + ": is not valid JSON; \"" + name + "\" plays silence");
     return SilentClip(name);
   }
-  return SynthesizeClip(j, name, path, log);
+  return SynthesizeClip(j, name, path, log, options);
 }
 
-ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log) {
+ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log, const ClipLoadOptions& options) {
   namespace fs = std::filesystem;
   ClipLibrary lib;
   const fs::path dir = fs::path(dataDir) / "sounds";
@@ -689,10 +867,11 @@ ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end()); // same order, same log, every run
   for (const auto& f : files) {
-    auto clip = LoadClip(f.string(), log);
+    auto clip = LoadClip(f.string(), log, options);
     lib[clip->name] = std::move(clip);
   }
-  log.Info("Sounds: " + std::to_string(lib.size()) + " clips synthesised from " + dir.string());
+  log.Info("Sounds: " + std::to_string(lib.size()) + (options.deferred ? " clips read from " : " clips synthesised from ") +
+           dir.string());
   return lib;
 }
 

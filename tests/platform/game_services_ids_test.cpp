@@ -102,8 +102,8 @@ nlohmann::json With(const std::function<void(nlohmann::json&)>& edit) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, MalformedFile,
     ::testing::Values(
-        Malformed{"NotJson", [] { return std::string("{\"achievements\": {"); }, "not a JSON object", {}, false},
-        Malformed{"RootIsAList", [] { return std::string("[1, 2]"); }, "not a JSON object", {}, false},
+        Malformed{"NotJson", [] { return std::string("{\"achievements\": {"); }, "is not valid JSON", {}, false},
+        Malformed{"RootIsAList", [] { return std::string("[1, 2]"); }, "must hold one JSON object", {}, false},
         Malformed{"SectionMissing",
                   [] { return With([](auto& j) { j.erase("leaderboards"); }).dump(); },
                   "\"leaderboards\"", {"leaderBoardID", "leaderBoardLevelID"}, true},

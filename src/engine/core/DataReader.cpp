@@ -245,6 +245,15 @@ bool DataReader::Parse(std::string_view text) {
   return true;
 }
 
+bool DataReader::ParseValue(const json& value) {
+  if (!value.is_object()) {
+    FailFile("must hold one JSON object");
+    return false;
+  }
+  root_ = std::make_unique<json>(value);
+  return true;
+}
+
 DataObject DataReader::Root() { return root_ ? DataObject(this, root_.get(), "") : DataObject(); }
 
 // --- object ----------------------------------------------------------------------------------
@@ -306,6 +315,18 @@ bool DataObject::Optional(std::string_view key) {
 }
 
 size_t DataObject::size() const { return node_ ? node_->size() : 0; }
+
+DataKind DataObject::KindOf(std::string_view key) const {
+  if (!node_) return DataKind::Missing;
+  auto it = node_->find(key);
+  if (it == node_->end()) return DataKind::Missing;
+  if (it->is_null()) return DataKind::Null;
+  if (it->is_boolean()) return DataKind::Bool;
+  if (it->is_number()) return DataKind::Number;
+  if (it->is_string()) return DataKind::Text;
+  if (it->is_array()) return DataKind::List;
+  return DataKind::Object;
+}
 
 std::vector<std::string> DataObject::Keys() {
   std::vector<std::string> keys;

@@ -61,6 +61,9 @@ struct TextRule {
 
 enum class Alpha { No, Allowed };
 
+// What a field holds, for fields that take more than one shape (a number or an object).
+enum class DataKind { Missing, Null, Bool, Number, Text, List, Object };
+
 class DataReader {
 public:
   static constexpr size_t kMaxFileBytes = 4u << 20; // far above any authored file
@@ -74,6 +77,8 @@ public:
   bool Load(size_t maxBytes = kMaxFileBytes);
   // Parses `text` as the file's contents. The file must hold one JSON object.
   bool Parse(std::string_view text);
+  // Takes a value parsed elsewhere (a copy); it must be one JSON object.
+  bool ParseValue(const nlohmann::json& value);
   // The root object; reading it before a successful Load/Parse gives an absent object.
   DataObject Root();
 
@@ -116,6 +121,7 @@ public:
   // optional field (so a misspelling of it is refused with "did you mean").
   bool Optional(std::string_view key);
   size_t size() const;                  // number of fields
+  DataKind KindOf(std::string_view key) const;
   // Every field name, in order; each counts as asked for (maps like replay metadata).
   std::vector<std::string> Keys();
   void Fail(std::string_view key, std::string_view what); // a fault of field `key`
