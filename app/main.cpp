@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Options.h"
-#include "content/BotPilot.h"
-#include "content/EventRun.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotPilot.h"
+#include "content/bots/EventRun.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"

@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "content/ContentLibrary.h"
@@ -13,12 +14,17 @@ bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
   content->clipOptions = clips;
   bool ok = content->LoadCars(engine.log);
-  engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex,
-                       [content](Engine& e) { BuildTestGround(e, *content); });
+  // The test ground is built from its track file when it is loaded (a refused file gives the
+  // built-in oval, so the car can still be driven).
+  std::error_code ec;
+  if (std::filesystem::exists(engine.dataDir + "/" + kTestGroundFile, ec))
+    engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex, [content](Engine& e) { BuildTestGround(e, *content); });
+  else
+    engine.log.Error("[content] " + engine.dataDir + "/" + kTestGroundFile + ": cannot be read (no test ground)");
   // The events' track scenes follow "MainMenu" (0) in build order. The menu's picker lists
   // all thirty events; one whose scene is not registered (a refused event file, a track not
   // built yet) is shown but cannot be begun.
-  RegisterEventScenes(engine, content, "TheOval", nullptr);
+  RegisterAllEventScenes(engine, content);
   RegisterMainMenu(engine, content);
   return ok;
 }

@@ -1,5 +1,10 @@
 #include "platform/TextTable.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/DataReader.h"
 #include "engine/core/Log.h"
 #include "platform/IStore.h"
 #include "platform/StoreKeys.h"
@@ -10,6 +15,91 @@ int LanguageIndex(std::string_view language) {
   for (size_t i = 0; i < kLanguages.size(); ++i)
     if (kLanguages[i] == language) return int(i);
   return -1;
+}
+
+namespace {
+
+// Reads the file's texts into `out`; faults go to the reader.
+void ReadTexts(DataReader& r, std::map<std::string, TextTable::Texts, std::less<>>& out) {
+  DataObject root = r.Root();
+  DataObject texts = root.Object("texts");
+  if (!texts) return;
+  for (const std::string& id : texts.Keys()) {
+    if (id == "comment") continue; // a note to the translators, allowed in every object
+    DataObject entry = texts.Object(id);
+    if (!entry) continue;
+    TextTable::Texts t;
+    entry.String(kLanguages[0], t[0]);
+    for (size_t i = 1; i < kLanguageCount; ++i) entry.OptionalString(kLanguages[i], t[i]);
+    out.insert_or_assign(id, std::move(t));
+  }
+}
+
+} // namespace
+
+bool TextTable::Parse(std::string_view text, const std::string& file, std::string& error) {
+  DataReader r(file);
+  std::map<std::string, Texts, std::less<>> texts;
+  if (r.Parse(text)) ReadTexts(r, texts);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  texts_ = std::move(texts);
+  missing_.clear();
+  error.clear();
+  return true;
+}
+
+bool TextTable::Load(const std::string& path, std::string& error) {
+  DataReader r(path);
+  std::map<std::string, Texts, std::less<>> texts;
+  if (r.Load()) ReadTexts(r, texts);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  texts_ = std::move(texts);
+  missing_.clear();
+  error.clear();
+  return true;
+}
+
+bool TextTable::LoadFolder(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  if (ec || files.empty()) {
+    error = dir + ": no text file could be read" + (ec ? " (" + ec.message() + ")" : "");
+    return false;
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    bool ma = a.filename() == "texts.json", mb = b.filename() == "texts.json";
+    return ma != mb ? ma : a.filename() < b.filename();
+  });
+  std::vector<std::string> problems;
+  std::map<std::string, std::string, std::less<>> owner; // id -> the file that gave it
+  for (const fs::path& f : files) {
+    TextTable part;
+    std::string why;
+    if (!part.Load(f.string(), why)) {
+      problems.push_back(why);
+      continue;
+    }
+    for (auto& [id, texts] : part.texts_) {
+      auto [it, fresh] = owner.emplace(id, f.filename().string());
+      if (!fresh) {
+        problems.push_back(f.string() + ": texts." + id + " is given by " + it->second + " already");
+        continue;
+      }
+      Set(id, texts);
+    }
+  }
+  error.clear();
+  for (const std::string& p : problems) error += (error.empty() ? "" : "; ") + p;
+  return problems.empty();
 }
 
 void TextTable::Set(std::string id, Texts texts) {

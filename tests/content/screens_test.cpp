@@ -5,7 +5,7 @@
 
 #include "content/MenuScene.h"
 #include "content/Scenes.h"
-#include "content/TextData.h"
+#include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -19,7 +19,7 @@ namespace {
 TextTable ShippedTexts() {
   TextTable t;
   std::string error;
-  EXPECT_TRUE(LoadTextFolder(std::string(CS_DATA_DIR) + "/texts", t, error)) << error;
+  EXPECT_TRUE(t.LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
   return t;
 }
 
