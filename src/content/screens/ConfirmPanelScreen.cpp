@@ -14,7 +14,7 @@ void BuildConfirmPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu)
   AddCover(e, rt, "ConfirmShade", kShade);
   GameObject& card = AddPanel(e, rt, "ConfirmCard", {0, 0}, {900, 520});
   Transform& ct = card.transform();
-  kit.Caption(ct, "ConfirmTitle", "confirm.title", {0, 170}, {840, 100}, kTitle);
+  kit.Caption(ct, "ConfirmTitle", "confirm.title", {0, 170}, {860, 100}, {60, kText, true});
   AddCaption(e, ct, "PriceText", "", {0, 40}, {840, 100}, {64, kCoins, true});
   kit.AddButton(ct, "ConfirmBTN", "confirm.confirm", {-200, -150}, {340, 120}, ButtonRole::Primary, 44);
   Button& cancel = kit.AddButton(ct, "CancelBTN", "confirm.cancel", {200, -150}, {340, 120}, ButtonRole::Secondary, 44);

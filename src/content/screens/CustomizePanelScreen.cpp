@@ -12,8 +12,8 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
   GameObject& root = AddPanelRoot(kit, canvas, "CustomizePanel");
   Transform& rt = root.transform();
   GameObject& header = AddUiObject(e, rt, "CustomizeHeader");
-  PlaceRect(header, {0, 1}, {460, -110}, {800, 140});
-  kit.Caption(header.transform(), "CustomizeTitle", "customize.title", {0, 0}, {800, 140},
+  PlaceRect(header, {0, 1}, {610, -110}, {1100, 140});
+  kit.Caption(header.transform(), "CustomizeTitle", "customize.title", {0, 0}, {1100, 140},
               {96, kText, true, TextAnchor::MiddleLeft});
   GameObject& content = AddUiObject(e, rt, "CustomizeContent"); // the customization controls
   StretchRect(content);

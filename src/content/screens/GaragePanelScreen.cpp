@@ -12,8 +12,8 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu) 
   GameObject& root = AddPanelRoot(kit, canvas, "GaragePanel");
   Transform& rt = root.transform();
   GameObject& header = AddUiObject(e, rt, "GarageHeader");
-  PlaceRect(header, {0, 1}, {460, -110}, {800, 140});
-  kit.Caption(header.transform(), "GarageTitle", "garage.title", {0, 0}, {800, 140},
+  PlaceRect(header, {0, 1}, {610, -110}, {1100, 140});
+  kit.Caption(header.transform(), "GarageTitle", "garage.title", {0, 0}, {1100, 140},
               {96, kText, true, TextAnchor::MiddleLeft});
   GameObject& content = AddUiObject(e, rt, "GarageContent"); // the car picker's controls
   StretchRect(content);

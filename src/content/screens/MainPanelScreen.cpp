@@ -64,12 +64,12 @@ void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, Ev
   Bind(achievements, menu, &MenuManager::ShowAchievements);
 
   GameObject& services = AddUiObject(e, rt, "ServiceButtons");
-  PlaceRect(services, {1, 0}, {-300, 110}, {560, 120});
+  PlaceRect(services, {1, 0}, {-380, 110}, {720, 120});
   Transform& st = services.transform();
-  Button& ios = kit.AddButton(st, "IosServicesBTN", "menu.achievements", {-140, 0}, {260, 90}, ButtonRole::Secondary, 30);
+  Button& ios = kit.AddButton(st, "IosServicesBTN", "menu.achievements", {-180, 0}, {340, 90}, ButtonRole::Secondary, 28);
   Button& android =
-      kit.AddButton(st, "AndroidServicesBTN", "menu.achievements", {-140, 0}, {260, 90}, ButtonRole::Secondary, 30);
-  Button& video = kit.AddButton(st, "VideoServiceBTN", "menu.replays", {140, 0}, {260, 90}, ButtonRole::Secondary, 30);
+      kit.AddButton(st, "AndroidServicesBTN", "menu.achievements", {-180, 0}, {340, 90}, ButtonRole::Secondary, 28);
+  Button& video = kit.AddButton(st, "VideoServiceBTN", "menu.replays", {180, 0}, {340, 90}, ButtonRole::Secondary, 28);
   Bind(ios, menu, &MenuManager::ShowAchievements);
   Bind(android, menu, &MenuManager::ShowAchievements);
   Bind(video, menu, &MenuManager::ShowVideoService);

@@ -32,7 +32,7 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
     GameObject& page = AddUiObject(e, ct, prefix + "Page" + std::to_string(i));
     StretchRect(page);
     Transform& pt = page.transform();
-    kit.Caption(pt, prefix + "Title" + std::to_string(i), p.title, {0, 230}, {1140, 110}, {68, kText, true});
+    kit.Caption(pt, prefix + "Title" + std::to_string(i), p.title, {0, 230}, {1140, 110}, {56, kText, true});
     kit.Caption(pt, prefix + "Body" + std::to_string(i), p.body, {0, 10}, {1080, 300}, {42, kMutedText});
     AddCaption(e, pt, prefix + "PageNumber" + std::to_string(i), std::to_string(i) + " / " + std::to_string(pages.size()),
                {-480, -260}, {200, 60}, kSmall);

@@ -15,7 +15,7 @@ namespace {
 // stacked on it (the scene shows the first one).
 Button& SettingRow(const MenuKit& kit, Transform& card, const std::string& name, const char* labelId, float y,
                    std::initializer_list<std::pair<const char*, Text**>> labels) {
-  kit.Caption(card, name + "Label", labelId, {-230, y}, {440, 90}, {44, kText, true, TextAnchor::MiddleLeft});
+  kit.Caption(card, name + "Label", labelId, {-260, y}, {500, 90}, {40, kText, true, TextAnchor::MiddleLeft});
   Button& b = AddButton(kit.e, card, name + "BTN", "", {250, y}, {420, 96}, ButtonRole::Secondary, 40);
   bool first = true;
   int i = 0;
@@ -49,8 +49,8 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
                               {"options.off", &options.soundOffText}});
   Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", -40,
                                {{"options.on", &options.feedbackOnText}, {"options.off", &options.feedbackOffText}});
-  kit.Caption(ct, "LanguageLabel", "options.language", {-230, -160}, {440, 90},
-              {44, kText, true, TextAnchor::MiddleLeft});
+  kit.Caption(ct, "LanguageLabel", "options.language", {-260, -160}, {500, 90},
+              {40, kText, true, TextAnchor::MiddleLeft});
   Button& language = AddButton(e, ct, "LanguageBTN", "", {250, -160}, {420, 96}, ButtonRole::Secondary, 40);
   // The language's own name, in its own script: never localised.
   options.languageStateText = &AddCaption(e, language.transform(), "LanguageState",
@@ -62,7 +62,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Bind(language, options, &OptionsManager::ChangeLanguage);
   options.masterMixer = &e.audio().mixer;
 
-  Button& reset = kit.AddButton(ct, "ResetBTN", "options.reset", {-250, -320}, {480, 100}, ButtonRole::Plain, 34);
+  Button& reset = kit.AddButton(ct, "ResetBTN", "options.reset", {-230, -320}, {540, 100}, ButtonRole::Plain, 30);
   Button& back = kit.AddButton(ct, "OptionsBackBTN", "menu.back", {300, -320}, {360, 100}, ButtonRole::Secondary, 40);
   Bind(back, menu, &MenuManager::MainMenu);
 
@@ -72,8 +72,8 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   AddCover(e, dialog.transform(), "ResetShade", kShade);
   GameObject& dcard = AddPanel(e, dialog.transform(), "ResetCard", {0, 0}, {1000, 560}, kBackdrop);
   Transform& dt = dcard.transform();
-  kit.Caption(dt, "ResetTitle", "reset.title", {0, 170}, {940, 110}, {60, kText, true});
-  kit.Caption(dt, "ResetBody", "reset.body", {0, 20}, {880, 160}, kBody);
+  kit.Caption(dt, "ResetTitle", "reset.title", {0, 165}, {920, 150}, {52, kText, true});
+  kit.Caption(dt, "ResetBody", "reset.body", {0, 0}, {880, 170}, kBody);
   Button& confirm = kit.AddButton(dt, "ResetConfirmBTN", "reset.confirm", {-210, -170}, {360, 110}, ButtonRole::Primary, 40);
   Button& cancel = kit.AddButton(dt, "ResetCancelBTN", "confirm.cancel", {210, -170}, {360, 110}, ButtonRole::Secondary, 40);
   dialog.SetActive(false);
