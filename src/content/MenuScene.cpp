@@ -130,7 +130,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content) {
 }
 
 void RegisterMainMenu(Engine& engine, std::shared_ptr<ContentLibrary> content) {
-  engine.RegisterScene(kMainMenuScene, kMainMenuBuildIndex, [content](Engine& e) { BuildMainMenu(e, *content); });
+  engine.RegisterScene(scenes::kMainMenu, kMainMenuBuildIndex, [content](Engine& e) { BuildMainMenu(e, *content); });
 }
 
 } // namespace cs

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 
 class ContentLibrary;
 
-inline constexpr const char* kMainMenuScene = "MainMenu";
 inline constexpr int kMainMenuBuildIndex = 0;
 
 void BuildMainMenu(Engine& engine, ContentLibrary& content);

@@ -30,8 +30,10 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
+#include "platform/Layers.h"
 #include "platform/MemoryStore.h"
 #include "engine/spline/Spline.h"
+#include "platform/SceneNames.h"
 #include "support/TempDir.h"
 #include "platform/Services.h"
 
@@ -188,7 +190,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
       {"LineNode", -1, [](const GameObject& o) { return o.GetComponent<LineManager>() != nullptr; }, "line manager"},
       {"BrakeBTN", -1, [](const GameObject& o) { return o.GetComponent<VirtualButton>() && o.GetComponent<Image>(); }, "virtual button"},
       {"SteeringWheel", -1, [](const GameObject& o) { return o.GetComponent<VirtualWheel>() && o.GetComponent<Image>(); }, "virtual wheel"},
-      {"FinishLine", kFinishLayer, [](const GameObject& o) {
+      {"FinishLine", layers::kFinish, [](const GameObject& o) {
          auto* box = o.GetComponent<BoxCollider>();
          return box && box->isTrigger && o.GetComponent<EndTrigger>() && o.GetComponent<FinishGate>();
        }, "trigger, end trigger and gate"},
@@ -206,7 +208,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
   }
   // The finish volume must stay out of the suspension rays' layers and the obstacle layers.
   LayerMask rays = LayerBit(12) | LayerBit(13) | LayerBit(14) | LayerBit(15) | LayerBit(8);
-  EXPECT_EQ(LayerBit(kFinishLayer) & rays, 0u);
+  EXPECT_EQ(LayerBit(layers::kFinish) & rays, 0u);
   // The car's projector keeps the line node on the racing line.
   e.RunFrames(1);
   EXPECT_EQ(game.Run().lineManager->gameObject().name, "LineNode");
@@ -535,14 +537,14 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/TheOval.json") + ": field \"events[2].coins.gold\" is missing"));
   // The menu still opens; its picker shows the events but cannot begin one without a scene.
   RegisterMainMenu(e, content);
-  e.LoadSceneNow(kMainMenuScene);
+  e.LoadSceneNow(scenes::kMainMenu);
   e.Frame(1.0f / 60);
   EventSelector* picker = e.FindObjectOfType<EventSelector>();
   ASSERT_NE(picker, nullptr);
   picker->EnableCycle();
   picker->Begin();
   e.Frame(1.0f / 60);
-  EXPECT_EQ(e.activeScene().name, kMainMenuScene);
+  EXPECT_EQ(e.activeScene().name, scenes::kMainMenu);
   EXPECT_TRUE(e.log.ContainsSubstring("TheOval_Event_1 has no scene"));
 }
 
@@ -649,7 +651,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   EXPECT_EQ(game.Run().musicManager, nullptr);
   game.e.RunSeconds(0.3f);
   game.Tap("StartMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.activeScene().buildIndex, 0);
   // After its first frame the menu's picker lists the events, the menu made the music player
   // and the picker the best-medal keys.
@@ -685,7 +687,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("BeginBTN");
   game.Tap("PauseBTN");
   game.Tap("PauseMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.time.timeScale, 1.0f);
   float master = -1;
   game.e.audio().mixer.GetFloat("MasterVol", master);
@@ -700,7 +702,7 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   game.store.SetInt("firstCar", 1);
   game.store.SetInt("completedTutorial", 1);
   game.store.SetInt("prevEvent", 1);
-  game.Load(kMainMenuScene);
+  game.Load(scenes::kMainMenu);
   game.e.RunSeconds(0.5f);
   EXPECT_EQ(game.store.GetString("TheOval_Event_2"), "gold") << "an earned medal is never overwritten";
   EXPECT_EQ(game.e.Find("CoinBalanceText")->GetComponent<Text>()->text, "COINS 1234");

@@ -5,6 +5,7 @@
 
 #include "content/MenuScene.h"
 #include "content/Scenes.h"
+#include "platform/SceneNames.h"
 #include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
@@ -77,7 +78,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   TextTable texts = ShippedTexts();
   Game game(language);
   game.store.SetInt(keys::kCoinBalance, 75);
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   game.e.Frame(1.0f / 60);
   auto T = [&](std::string_view id) { return texts.Get(id, language); };
   // The picker's first event: the track's and the event's titles, its tier captions.
@@ -93,7 +94,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
 
 TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {
   Game game("klingon");
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   game.e.Frame(1.0f / 60);
   EXPECT_EQ(game.TextOf("EventTitle"), "WARM-UP LAP");
   EXPECT_EQ(game.TextOf("GarageMainMenuBTN_Text"), "MAIN MENU");
