@@ -455,8 +455,9 @@ TEST(EventDataTest, AMalformedEventFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["events"][0]["medals"]["gold"] = 5; }, "events[0].medals", "rise"},
       {[](J& j) { j["events"][0]["medals"]["platinum"] = 13; }, "events[0].medals.platinum", "from 0 to 12"},
       {[](J& j) { j["events"][0]["coins"]["silver"] = -10; }, "events[0].coins.silver", "from 0"},
-      {[](J& j) { j["events"][0]["tints"]["gold"] = J::array({1, 0.8, 0.1}); }, "events[0].tints.gold", "4 numbers"},
-      {[](J& j) { j["events"][0]["tints"]["gold"][0] = 2; }, "events[0].tints.gold[0]", "from 0 to 1"},
+      {[](J& j) { j["events"][0]["tints"]["gold"] = J::array({1, 0.8, 0.1}); }, "events[0].tints.gold", "must be a text"},
+      {[](J& j) { j["events"][0]["tints"]["gold"] = "FFD11"; }, "events[0].tints.gold", "RRGGBBAA"},
+      {[](J& j) { j["events"][0]["finish"]["lap"] = 2; }, "events[0].finish.lap", "unknown"},
       {[](J& j) { j["events"][1]["scene"] = "TheOval_Event_1"; }, "events[1].scene", "repeat"},
       {[](J& j) { j["events"][1]["scene"] = "Monument_Event_2"; }, "events[1].scene", "TheOval_Event_"},
       {[](J& j) { j["events"][1]["scene"] = "TheOval_Event_6"; }, "events[1].scene", "1 to 5"},
@@ -500,12 +501,13 @@ TEST(EventDataTest, AMalformedTrackFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["stands"][0]["size"] = J::array({10, 0, 5}); }, "stands[0].size", "above 0"},
       {[](J& j) { j["wallMargin"] = 5; }, "wallMargin", "outside the barrier"},
       // Numbers far beyond any track, also those that are finite only as doubles.
-      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2]", "within 5000 units"},
-      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1]", "within 5000 units"},
-      {[](J& j) { j["width"] = 1e39; }, "width", "from 2 to 200"},
+      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2][0]", "from -5000 to 5000"},
+      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1][2]", "from -5000 to 5000"},
+      {[](J& j) { j["width"] = 1e39; }, "width", "at most 200"},
+      {[](J& j) { j["coneSpacng"] = 5; }, "coneSpacng", "unknown"},
       {[](J& j) { j["coneSpacing"] = 1e39; }, "coneSpacing", "from 0 to 1000"},
-      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "from 0 to 200"},
-      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size", "at most 2000"},
+      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "at most 200"},
+      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size[0]", "from 0 to 2000"},
   };
   for (const Case& c : cases) {
     TrackLayout out;
