@@ -15,7 +15,8 @@
 #include "content/EventScene.h"
 #include "events/FinishGate.h"
 #include "driving/KnockableProp.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
+#include "events/EventSelector.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "driving/CarController.h"
@@ -536,9 +537,17 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   EXPECT_TRUE(events.empty());
   for (const char* name : kEvents) EXPECT_FALSE(e.HasScene(name));
   EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/TheOval.json") + ": field \"events[2].coins.gold\" is missing"));
-  RegisterMainMenu(e, content, {});
+  // The menu still opens; its picker shows the events but cannot begin one without a scene.
+  RegisterMainMenu(e, content);
   e.LoadSceneNow(scenes::kMainMenu);
-  ASSERT_NE(e.Find("NoEvents"), nullptr);
+  e.Frame(1.0f / 60);
+  EventSelector* picker = e.FindObjectOfType<EventSelector>();
+  ASSERT_NE(picker, nullptr);
+  picker->EnableCycle();
+  picker->Begin();
+  e.Frame(1.0f / 60);
+  EXPECT_EQ(e.activeScene().name, scenes::kMainMenu);
+  EXPECT_TRUE(e.log.ContainsSubstring("TheOval_Event_1 has no scene"));
 }
 
 // Every event file in data/events/ registers its scenes from the track file it names, in
@@ -646,17 +655,32 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("StartMenuBTN");
   ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.activeScene().buildIndex, 0);
-  // The menu lists the five events, made the music player and created the best-medal keys.
+  // After its first frame the menu's picker lists the events, the menu made the music player
+  // and the picker the best-medal keys.
+  game.e.Frame(1.0f / 60);
   for (const char* name : kEvents) {
-    EXPECT_NE(game.e.Find(name), nullptr) << name;
+    bool listed = false;
+    for (const GameObject* o : game.e.objects()) listed = listed || o->name == name;
+    EXPECT_TRUE(listed) << name;
     EXPECT_EQ(game.store.GetString(name), "incomplete") << name;
   }
   ASSERT_EQ(game.e.FindObjectsOfType<MusicManager>().size(), 1u);
   MusicManager* music = game.e.FindObjectOfType<MusicManager>();
   EXPECT_FALSE(music->loops.empty());
-  game.e.RunSeconds(0.2f);
 
-  game.Tap("TheOval_Event_1");
+  // A first-time player: the welcome pages, from the garage to the main panel, the events
+  // with their tutorial, and BEGIN on the first event.
+  game.e.RunSeconds(0.5f);
+  game.Tap("WelcomeNextBTN");
+  game.Tap("WelcomeNextBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("GarageMainMenuBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("EventsBTN");
+  game.e.RunSeconds(0.5f);
+  for (int i = 0; i < 4; ++i) game.Tap("TutorialNextBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("EventBeginBTN");
   ASSERT_EQ(game.e.activeScene().name, "TheOval_Event_1");
   EXPECT_EQ(game.Run().musicManager, music) << "the music player survived the scene change";
 
@@ -677,11 +701,24 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   Game game;
   game.store.SetString("TheOval_Event_2", "gold");
   game.store.SetInt("coinBalance", 1234);
+  game.store.SetInt("firstCar", 1);
+  game.store.SetInt("completedTutorial", 1);
+  game.store.SetInt("prevEvent", 1);
   game.Load(scenes::kMainMenu);
+  game.e.RunSeconds(0.5f);
   EXPECT_EQ(game.store.GetString("TheOval_Event_2"), "gold") << "an earned medal is never overwritten";
-  EXPECT_EQ(game.e.Find("TheOval_Event_2_Medal")->GetComponent<Text>()->text, "GOLD");
-  EXPECT_EQ(game.e.Find("TheOval_Event_3_Medal")->GetComponent<Text>()->text, "INCOMPLETE");
   EXPECT_EQ(game.e.Find("CoinBalanceText")->GetComponent<Text>()->text, "COINS 1234");
+  game.Tap("EventsBTN");
+  game.e.RunSeconds(0.5f);
+  auto shownCaption = [&]() -> std::string {
+    for (const char* tier : {"Incomplete", "Bronze", "Silver", "Gold", "Platinum"})
+      if (GameObject* o = game.e.Find(tier))
+        if (Text* t = o->GetComponent<Text>(); t && t->enabled()) return t->text;
+    return "";
+  };
+  EXPECT_EQ(shownCaption(), "GOLD");
+  game.Tap("EventRightBTN");
+  EXPECT_EQ(shownCaption(), "INCOMPLETE");
 }
 
 } // namespace
