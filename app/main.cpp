@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Gallery.h"
 #include "Options.h"
 #include "content/BotPilot.h"
 #include "content/EventRun.h"
@@ -24,6 +25,7 @@
 #include "services/NetworkReachability.h"
 #include "services/ReplayRecorder.h"
 #include "services/SqliteStore.h"
+#include "platform/StoreKeys.h"
 
 using namespace cs;
 
@@ -136,7 +138,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0);
+  if (!o.gallery.empty() && o.headless) {
+    std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
+    return 2;
+  }
+  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0 || !o.gallery.empty());
   if (!o.headless) {
     DisplayStatus d = CheckDisplay(offscreenWanted);
     if (d == DisplayStatus::NoDisplay) {
@@ -155,6 +161,7 @@ int main(int argc, char** argv) {
   }
   AppServices services;
   services.Install(engine, o);
+  if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
   if (!RegisterScenes(engine)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
@@ -176,7 +183,7 @@ int main(int argc, char** argv) {
   ro.fullscreen = o.fullscreen;
   ro.vsync = o.vsync;
   ro.offscreen = offscreenWanted;
-  ro.audio = o.screenshot.empty() && o.benchFrames == 0;
+  ro.audio = o.screenshot.empty() && o.benchFrames == 0 && o.gallery.empty();
   if (!runtime.Open(ro)) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
     return 1;
@@ -184,6 +191,8 @@ int main(int argc, char** argv) {
   services.haptics = std::make_unique<GamepadHaptics>(
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   engine.services.Set<IHaptics>(services.haptics.get());
+
+  if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
   std::string scene = o.scene.empty() ? kStartScene : o.scene;
   if (!engine.HasScene(scene)) {

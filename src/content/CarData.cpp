@@ -89,10 +89,17 @@ void ReadLook(FieldReader& r, const json& root, CarLook& l) {
   std::string style;
   r.String(*o, p, "style", style);
   if (r.ok()) {
-    if (style == "coupe") l.shape.style = BodyStyle::Coupe;
-    else if (style == "hatch") l.shape.style = BodyStyle::Hatch;
-    else if (style == "wagon") l.shape.style = BodyStyle::Wagon;
-    else r.Fail("look.style", "must be one of \"coupe\", \"hatch\", \"wagon\"");
+    static constexpr std::pair<const char*, BodyStyle> kStyles[] = {
+        {"coupe", BodyStyle::Coupe},   {"hatch", BodyStyle::Hatch},       {"wagon", BodyStyle::Wagon},
+        {"sedan", BodyStyle::Sedan},   {"pickup", BodyStyle::Pickup},     {"roadster", BodyStyle::Roadster},
+        {"van", BodyStyle::Van},       {"fastback", BodyStyle::Fastback}, {"wedge", BodyStyle::Wedge}};
+    bool found = false;
+    std::string names;
+    for (const auto& [n, v] : kStyles) {
+      names += std::string(names.empty() ? "" : ", ") + "\"" + n + "\"";
+      if (style == n) l.shape.style = v, found = true;
+    }
+    if (!found) r.Fail("look.style", "must be one of " + names);
   }
   r.Number(*o, p, "length", l.shape.length, Range::Positive);
   r.Number(*o, p, "width", l.shape.width, Range::Positive);
@@ -102,6 +109,10 @@ void ReadLook(FieldReader& r, const json& root, CarLook& l) {
   r.Number(*o, p, "cabinOffset", l.shape.cabinOffset);
   r.Number(*o, p, "bevel", l.shape.bevel, Range::NonNegative);
   r.OptionalBool(*o, p, "spoiler", l.shape.spoiler);
+  r.OptionalNumber(*o, p, "flares", l.shape.flares, Range::NonNegative);
+  if (r.ok() && l.shape.flares > 0.3f) r.Fail("look.flares", "must be from 0 to 0.3");
+  r.OptionalBool(*o, p, "lightPod", l.shape.lightPod);
+  r.OptionalBool(*o, p, "roofRack", l.shape.roofRack);
   r.Vector3(*o, p, "anchor", l.anchor);
   r.Vector3(*o, p, "camTarget", l.camTarget);
   r.String(*o, p, "paint", l.paintText);
@@ -112,6 +123,31 @@ void ReadLook(FieldReader& r, const json& root, CarLook& l) {
   l.exhausts.assign(ex->size(), Vec3(0));
   for (size_t i = 0; i < ex->size() && r.ok(); ++i)
     r.Vector3((*ex)[i], "look.exhausts[" + std::to_string(i) + "]", l.exhausts[i]);
+}
+
+// One style name of a kind, as its index in that kind's list.
+template <size_t N>
+void ReadStyle(FieldReader& r, const json& o, const std::string& key, const char* const (&names)[N], int& out) {
+  std::string name;
+  r.String(o, "styles", key, name);
+  if (!r.ok()) return;
+  std::string all;
+  for (size_t i = 0; i < N; ++i) {
+    all += std::string(i ? ", " : "") + "\"" + names[i] + "\"";
+    if (name == names[i]) {
+      out = int(i);
+      return;
+    }
+  }
+  r.Fail("styles." + key, "must be one of " + all);
+}
+
+void ReadStyles(FieldReader& r, const json& root, CarStyles& st) {
+  const json* o = r.Object(root, "", "styles");
+  if (!o) return;
+  ReadStyle(r, *o, "wheel", kWheelStyleNames, st.wheel);
+  ReadStyle(r, *o, "hood", kHoodStyleNames, st.hood);
+  ReadStyle(r, *o, "spoiler", kSpoilerStyleNames, st.spoiler);
 }
 
 void ReadEmitter(FieldReader& r, const json& effects, const std::string& key, EmitterSettings& e) {
@@ -205,6 +241,10 @@ bool ParseCarData(const std::string& text, const std::string& file, CarData& out
     ReadBody(r, root, car.body);
     ReadWheels(r, root, car.wheels);
     ReadLook(r, root, car.look);
+    ReadStyles(r, root, car.styles);
+    // The body's wheel arches stand over the axles.
+    car.look.shape.axleFront = (car.wheels.positions[0].z + car.wheels.positions[1].z) * 0.5f;
+    car.look.shape.axleRear = (car.wheels.positions[2].z + car.wheels.positions[3].z) * 0.5f;
     ReadEffects(r, root, car.effects);
     ReadSounds(r, root, car.sounds);
   });

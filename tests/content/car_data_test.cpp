@@ -132,7 +132,7 @@ const BrokenCase kBroken[] = {
      "field \"body.colliders\" must hold at least 1 entries"},
     {"gravity flag as number", [](json& j) { j["body"]["useGravity"] = 1; }, "field \"body.useGravity\" must be true or false"},
     {"unknown body style", [](json& j) { j["look"]["style"] = "truck"; },
-     "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\""},
+     "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\", \"sedan\", \"pickup\", \"roadster\", \"van\", \"fastback\", \"wedge\""},
     {"emitter colour out of range", [](json& j) { j["effects"]["smoke"]["startColor"] = {1, 1, 1, 2}; },
      "field \"effects.smoke.startColor[3]\" must be from 0 to 1"},
     {"emitter count fractional", [](json& j) { j["effects"]["flame"]["burst"] = 2.5; },
