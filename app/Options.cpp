@@ -23,6 +23,8 @@ const char* UsageText() {
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "  --bot-profile NAME     with --event: default, sharp, still (holds the brake) or\n"
+         "                         cutter (cuts across the bends)\n"
          "  --car N                drive car N (stored as the selected car in the save file)\n"
          "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
          "\n"
@@ -118,6 +120,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--car needs a car index (0, 1, ...)";
         return std::nullopt;
       }
+    } else if (a == "--bot-profile") {
+      if (!value(v)) return std::nullopt;
+      o.botProfile = v;
     } else if (a == "--gallery") {
       if (!value(v)) return std::nullopt;
       o.gallery = v;

@@ -8,7 +8,9 @@
 
 #include "Gallery.h"
 #include "Options.h"
+#include "content/BotDriver.h"
 #include "content/BotPilot.h"
+#include "content/bots/BotProfiles.h"
 #include "content/EventRun.h"
 #include "content/HeadlessRun.h"
 #include "content/Scenes.h"
@@ -92,7 +94,12 @@ int RunHeadless(Engine& e, const Options& o) {
       e.LoadSceneNow("MainMenu");
       e.RunSeconds(0.2f);
     }
-    auto results = RunBotEvent(e, o.event, o.runs, o.seed);
+    std::optional<BotProfile> profile = ParseBotProfile(o.botProfile);
+    if (!profile) {
+      std::fprintf(stderr, "countersteer: unknown bot profile '%s' (default, sharp, still, cutter)\n", o.botProfile.c_str());
+      return 2;
+    }
+    auto results = RunBotEvent(e, o.event, o.runs, o.seed, [p = *profile](BotDriver& bot) { ApplyBotProfile(bot, p); });
     bool ok = !results.empty();
     for (const auto& r : results) {
       std::printf("%s\n", FormatEventLine(r).c_str());
