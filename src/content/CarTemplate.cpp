@@ -5,9 +5,9 @@
 #include "driving/CarController.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
+#include "engine/audio/EngineSound.h"
+#include "engine/spline/SplineProjector.h"
 #include "garage/CarParts.h"
-#include "services/EngineSound.h"
-#include "services/SplineProjector.h"
 
 namespace cs {
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "content/BotDriver.h"
+#include "content/CarData.h"
 #include "content/EventRun.h"
 #include "content/bots/BotProfiles.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -25,7 +27,7 @@ EventRunResult PlayOnce(const char* event, BotProfile profile, int car = 0) {
   Engine e(4);
   MemoryStore store;
   store.SetInt(keys::kSelectedCar, car);
-  e.services.Set<IStore>(&store);
+  ServicesOf(e).SetStore(store);
   auto results = RunBotEvent(e, event, 1, 6, [profile](BotDriver& bot) { ApplyBotProfile(bot, profile); });
   return results.empty() ? EventRunResult{} : results[0];
 }
@@ -43,6 +45,8 @@ TEST(BotProfiles, StandingStillOrCuttingTheTrackWinsNothing) {
 // Every car of the garage clears the drift gate with the default bot and takes a medal
 // (the sprint stands for all five events here; scripts/balance.py plays them all).
 TEST(BotProfiles, EveryCarScoresWithTheDefaultBot) {
+  Log log;
+  ASSERT_EQ(LoadCarList(CS_DATA_DIR, log).size(), 16u) << "a refused car would be replaced by car 0";
   for (int car = 0; car < 16; ++car) {
     EventRunResult r = PlayOnce("TheOval_Event_2", BotProfile::Default, car);
     SCOPED_TRACE("car " + std::to_string(car) + ": " + FormatEventLine(r));
