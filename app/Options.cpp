@@ -27,6 +27,7 @@ const char* UsageText() {
          "                         cutter (cuts across the bends)\n"
          "  --car N                drive car N (stored as the selected car in the save file)\n"
          "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
+         "  --timings              print one line with the phases of start-up\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -130,6 +131,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--gallery needs a folder";
         return std::nullopt;
       }
+    } else if (a == "--timings") {
+      o.timings = true;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       std::string s = v;

@@ -27,6 +27,7 @@ struct Options {
   std::string botProfile = "default"; // --bot-profile: how the bot plays (--headless --bot --event)
   int car = -1;               // --car: the car to drive (written as the saved selectedCar); -1: as saved
   std::string gallery;        // --gallery: folder for the pictures of every car and track
+  bool timings = false;       // print the phases of start-up
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

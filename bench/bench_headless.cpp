@@ -7,8 +7,8 @@
 //   BM_HeadlessMinuteFrames  the 3600 frames alone (the set-up is left out of the timing)
 #include <benchmark/benchmark.h>
 
-#include "content/BotDriver.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driving/CarController.h"
+#include "driving/CarTuning.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
 #include "engine/audio/EngineSound.h"
@@ -172,21 +173,9 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
 
   // The driving model, with every authored value; switched on by the scene that drives it.
   auto& cc = root.AddComponent<CarController>();
-  const CarTuning& t = car.tuning;
   cc.wheelContainers = containers;
   cc.bodyAnchor = &anchor.transform();
-  cc.myLayerMask = t.layerMask();
-  cc.gravity = t.gravity;
-  cc.rideHeight = t.rideHeight;
-  cc.springForce = t.springForce;
-  cc.damping = t.damping;
-  cc.shiftForce = t.shiftForce;
-  cc.bodyRoll = t.bodyRoll;
-  cc.acceleration = t.acceleration;
-  cc.maxSpeed = t.maxSpeed;
-  cc.turnSpeed = t.turnSpeed;
-  cc.driftThreshold = t.driftThreshold;
-  cc.driftAssist = t.driftAssist;
+  Apply(car.tuning, cc);
   cc.smokeParticles = smoke;
   cc.tireParticles = tireFx;
   cc.dirtParticles = dirt;

@@ -1,6 +1,6 @@
 #include "content/SceneParts.h"
 
-#include "content/KnockableProp.h"
+#include "driving/KnockableProp.h"
 #include "content/Sprites.h"
 #include "content/TrackBuilder.h"
 #include "driving/CameraShake.h"

@@ -2,9 +2,9 @@
 // cutting across the bends. Every car of the garage can score with the default bot.
 #include <gtest/gtest.h>
 
-#include "content/BotDriver.h"
+#include "content/bots/BotDriver.h"
 #include "content/CarData.h"
-#include "content/EventRun.h"
+#include "content/bots/EventRun.h"
 #include "content/bots/BotProfiles.h"
 #include "platform/MemoryStore.h"
 #include "platform/Services.h"

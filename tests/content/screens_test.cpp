@@ -5,7 +5,7 @@
 
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
-#include "content/TextData.h"
+#include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -19,7 +19,7 @@ namespace {
 TextTable ShippedTexts() {
   TextTable t;
   std::string error;
-  EXPECT_TRUE(LoadTextTable(std::string(CS_DATA_DIR) + "/texts/texts.json", t, error)) << error;
+  EXPECT_TRUE(t.Load(std::string(CS_DATA_DIR) + "/texts/texts.json", error)) << error;
   return t;
 }
 

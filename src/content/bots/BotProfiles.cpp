@@ -1,7 +1,7 @@
 #include "content/bots/BotProfiles.h"
 
-#include "content/BotDriver.h"
-#include "content/BotPilot.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/BotPilot.h"
 #include "engine/core/Engine.h"
 
 namespace cs {

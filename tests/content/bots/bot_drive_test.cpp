@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/BotDriver.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "content/CarData.h"

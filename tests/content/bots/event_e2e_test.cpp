@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/BotDriver.h"
-#include "content/EventRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/EventRun.h"
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
 #include "events/EventManager.h"
