@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/TextTable.h"
+
 namespace cs {
 
 const char* UsageText() {
@@ -28,6 +30,8 @@ const char* UsageText() {
          "  --car N                drive car N (stored as the selected car in the save file)\n"
          "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
          "  --timings              print one line with the phases of start-up\n"
+         "  --language NAME        store the language the screens show: english, chinese,\n"
+         "                         japanese, german, korean, french or spanish\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -131,6 +135,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--gallery needs a folder";
         return std::nullopt;
       }
+    } else if (a == "--language") {
+      if (!value(v)) return std::nullopt;
+      if (LanguageIndex(v) < 0) {
+        error = "--language needs one of english, chinese, japanese, german, korean, french, spanish; got '" +
+                std::string(v) + "'";
+        return std::nullopt;
+      }
+      o.language = v;
     } else if (a == "--timings") {
       o.timings = true;
     } else if (a == "--size") {

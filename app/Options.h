@@ -28,6 +28,7 @@ struct Options {
   int car = -1;               // --car: the car to drive (written as the saved selectedCar); -1: as saved
   std::string gallery;        // --gallery: folder for the pictures of every car and track
   bool timings = false;       // print the phases of start-up
+  std::string language;       // stored as "language" before the first scene; empty: as stored
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

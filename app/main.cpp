@@ -26,6 +26,7 @@
 #include "platform/NullServices.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
+#include "platform/StoreKeys.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
@@ -126,6 +127,8 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    // As the options screen would store it, so every screen reads it the same way.
+    if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }
 };
