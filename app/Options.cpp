@@ -29,6 +29,8 @@ const char* UsageText() {
          "                         cutter (cuts across the bends)\n"
          "  --car N                drive car N (stored as the selected car in the save file)\n"
          "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
+         "  --check-content        read every data file, build every scene headless for a frame,\n"
+         "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
          "  --timings              print one line with the phases of start-up\n"
          "  --language NAME        store the language the screens show: english, chinese,\n"
          "                         japanese, german, korean, french or spanish\n"
@@ -66,7 +68,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
+    if (a == "--check-content") {
+      o.checkContent = true;
+    } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;

@@ -13,6 +13,7 @@
 #include "Gallery.h"
 #include "Options.h"
 #include "content/bots/BotDriver.h"
+#include "content/ContentCheck.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
 #include "content/bots/EventRun.h"
@@ -179,6 +180,18 @@ int RunHeadless(Engine& e, const Options& o) {
 
 } // namespace
 
+// Every data file and every scene, headless, with the null services (the player's save is
+// not touched): one line per problem on stdout, a summary on stderr.
+int CheckContentCommand(const Options& o) {
+  Engine engine(o.seed);
+  engine.log.echo = false;
+  std::vector<std::string> problems = CheckContent(engine);
+  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+  std::fprintf(stderr, "countersteer: content of %s: %zu scenes, %zu problems\n", engine.dataDir.c_str(),
+               engine.scenes().size(), problems.size());
+  return problems.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   StartupClock clock;
   std::string error;
@@ -192,6 +205,7 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (o.checkContent) return CheckContentCommand(o);
 
   if (!o.gallery.empty() && o.headless) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");

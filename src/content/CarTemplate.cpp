@@ -9,6 +9,7 @@
 #include "engine/audio/EngineSound.h"
 #include "engine/spline/SplineProjector.h"
 #include "garage/CarParts.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -67,7 +68,7 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
                   Transform* parent, CarLookFitting fitting) {
   e.BeginBatch();
   GameObject& root = e.CreateObject("Car_" + std::to_string(car.index), parent);
-  root.layer = kPlayerLayer;
+  root.layer = layers::kPlayerCar;
   root.tag = "Player";
   Transform& rt = root.transform();
 
@@ -86,24 +87,24 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
 
   // The first child is the camera's target.
   GameObject& cam = e.CreateObject("CamTarget", &rt);
-  cam.layer = kPlayerLayer;
+  cam.layer = layers::kPlayerCar;
   cam.transform().localPosition = car.look.camTarget;
 
   GameObject& anchor = e.CreateObject("bodyAnchor", &rt);
-  anchor.layer = kPlayerLayer;
+  anchor.layer = layers::kPlayerCar;
   anchor.transform().localPosition = car.look.anchor;
   GameObject& body = e.CreateObject("Body", &anchor.transform());
-  body.layer = kPlayerLayer;
+  body.layer = layers::kPlayerCar;
   auto& bodyRenderer = body.AddComponent<MeshRenderer>();
   bodyRenderer.mesh = meshes.body;
   bodyRenderer.material.SetColor("_PriColor", car.look.paint);
   // Part mounts ride on the body, so fitted hoods and spoilers roll with it.
   CarBodyLayout layout = MeasureCarBody(car.look.shape);
   GameObject& hoodMount = e.CreateObject("HoodMount", &body.transform());
-  hoodMount.layer = kPlayerLayer;
+  hoodMount.layer = layers::kPlayerCar;
   hoodMount.transform().localPosition = layout.hoodCenter;
   GameObject& spoilerMount = e.CreateObject("SpoilerMount", &body.transform());
-  spoilerMount.layer = kPlayerLayer;
+  spoilerMount.layer = layers::kPlayerCar;
   spoilerMount.transform().localPosition = layout.spoilerPoint;
 
   auto& parts = root.AddComponent<CarParts>();
@@ -124,10 +125,10 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
   std::array<Transform*, 4> containers{};
   for (size_t i = 0; i < 4; ++i) {
     GameObject& base = e.CreateObject(kWheelBaseNames[i], &rt);
-    base.layer = kPlayerLayer;
+    base.layer = layers::kPlayerCar;
     base.transform().localPosition = car.wheels.positions[i];
     GameObject& mount = e.CreateObject("WheelMount", &base.transform());
-    mount.layer = kPlayerLayer;
+    mount.layer = layers::kPlayerCar;
     containers[i] = &base.transform();
     parts.wheelVisuals.push_back(&mount.transform());
   }

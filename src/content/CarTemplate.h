@@ -25,7 +25,6 @@ namespace cs {
 
 // The four wheel containers' names, in CarController's index order.
 inline constexpr const char* kWheelBaseNames[4] = {"WheelBase_FL", "WheelBase_FR", "WheelBase_RL", "WheelBase_RR"};
-inline constexpr int kPlayerLayer = 8;
 
 // Who fits the parts on the car's empty mounts: the template itself, with the car's built-in
 // styles and paint (FitBuiltInLook), or nobody, for an appearance component on the root

@@ -18,6 +18,7 @@
 #include "events/EventManager.h"
 #include "events/FinishGate.h"
 #include "events/LineManager.h"
+#include "platform/Layers.h"
 #include "platform/StoreKeys.h"
 #include "engine/spline/Spline.h"
 
@@ -58,7 +59,7 @@ FinishGate& BuildFinish(Engine& e, Transform* rt, const TrackLayout& t, const Bu
   Vec3 p = centre.Evaluate(u);
   Vec3 tan = glm::normalize(Flat(centre.Tangent(u)));
   GameObject& fin = e.CreateObject("FinishLine", rt);
-  fin.layer = kFinishLayer;
+  fin.layer = layers::kFinish;
   fin.transform().localPosition = {p.x, 0, p.z};
   fin.transform().localRotation = Euler(0, YawOf(tan), 0);
   float outer = half + (t.barrier ? t.runOff : 2.0f), inner = half + kInfieldReach;
@@ -76,7 +77,7 @@ FinishGate& BuildFinish(Engine& e, Transform* rt, const TrackLayout& t, const Bu
 
   GameObject& stripe = MeshObject(e, "FinishStripe", &fin.transform(),
                                   CheckerStrip(t.width, 1.6f, 2, Color{0.95f, 0.95f, 0.95f, 1}, Color{0.08f, 0.08f, 0.08f, 1}),
-                                  kTrackLayer);
+                                  layers::kTrackSurface);
   stripe.transform().localPosition = {0, kPaintLift, 0};
   // A gantry over the line, posts beyond the barrier: looks only.
   MeshBuilder gb("gantry");
@@ -103,7 +104,7 @@ Transform& BuildStart(Engine& e, Transform* rt, ContentLibrary& content, const T
   sp.transform().localPosition = {p.x, kSurfaceLift + rest + 0.05f, p.z};
   sp.transform().localRotation = Euler(0, YawOf(tan), 0);
   GameObject& grid = MeshObject(e, "StartGrid", rt, std::make_shared<const Mesh>(MakeBox({t.width * 0.6f, 0.02f, 0.5f}, colors::kConeStripe)),
-                                kTrackLayer);
+                                layers::kTrackSurface);
   Vec3 g = p + tan * 3.2f;
   grid.transform().localPosition = {g.x, kPaintLift, g.z};
   grid.transform().localRotation = Euler(0, YawOf(tan), 0);

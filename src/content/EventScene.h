@@ -23,8 +23,6 @@ class EventManager;
 class FinishGate;
 class Spline;
 
-inline constexpr int kFinishLayer = 2; // outside every ray mask: the suspension never lands on it
-
 // What the builder made, for the scene's own wiring and for tools.
 struct BuiltEventScene {
   EventManager* eventManager = nullptr;

@@ -7,6 +7,7 @@
 #include "content/EventScene.h"
 #include "content/MainMenuStub.h"
 #include "content/TestGround.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 
@@ -18,7 +19,7 @@ bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
   // built-in oval, so the car can still be driven).
   std::error_code ec;
   if (std::filesystem::exists(engine.dataDir + "/" + kTestGroundFile, ec))
-    engine.RegisterScene(kTestGroundScene, kTestGroundBuildIndex, [content](Engine& e) { BuildTestGround(e, *content); });
+    engine.RegisterScene(scenes::kTestGround, kTestGroundBuildIndex, [content](Engine& e) { BuildTestGround(e, *content); });
   else
     engine.log.Error("[content] " + engine.dataDir + "/" + kTestGroundFile + ": cannot be read (no test ground)");
   // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A

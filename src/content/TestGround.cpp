@@ -9,6 +9,7 @@
 #include "driving/FollowCam.h"
 #include "events/EventManager.h"
 #include "engine/spline/Spline.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -47,7 +48,7 @@ void BuildTestGround(Engine& e, ContentLibrary& content) {
   sp.transform().localRotation = Euler(0, YawOf(tan), 0);
   Transform* startPoint = &sp.transform();
   GameObject& sl = MeshObject(e, "StartLine", startPoint,
-                              std::make_shared<const Mesh>(MakeBox({layout.width, 0.02f, 1.2f}, colors::kConeStripe)), kTrackLayer);
+                              std::make_shared<const Mesh>(MakeBox({layout.width, 0.02f, 1.2f}, colors::kConeStripe)), layers::kTrackSurface);
   sl.transform().localPosition = {0, kPaintLift, 3.0f};
 
   DrivingHud hud = BuildDrivingHud(e);

@@ -9,7 +9,6 @@
 
 namespace cs {
 
-inline constexpr const char* kTestGroundScene = "TestGround";
 inline constexpr const char* kTestGroundFile = "tracks/testground.json"; // under the data folder
 
 // The loop used when the test ground's file cannot be read: a plain oval.

@@ -10,6 +10,7 @@
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
 #include "engine/spline/Spline.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -202,7 +203,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
   MeshBuilder rb("track_surface");
   rb.AddRibbon(centrePts, road, t.surfaceColor);
   auto surfaceMesh = rb.BuildShared();
-  GameObject& surface = MeshObject(e, "TrackSurface", rt, surfaceMesh, kTrackLayer);
+  GameObject& surface = MeshObject(e, "TrackSurface", rt, surfaceMesh, layers::kTrackSurface);
   surface.AddComponent<MeshCollider>().mesh = surfaceMesh;
 
   // Kerbs on both edges of every bend; looks only.
@@ -221,7 +222,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
         kb.AddRibbon(run, kerb, t.kerbColor);
       }
     }
-    MeshObject(e, "Kerbs", rt, kb.BuildShared(), kTrackLayer);
+    MeshObject(e, "Kerbs", rt, kb.BuildShared(), layers::kTrackSurface);
   }
 
   // The racing line, painted faintly: dashes a little lighter than the road.
@@ -239,14 +240,14 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
     Color faint{t.surfaceColor.r + (t.lineColor.r - t.surfaceColor.r) * 0.55f,
                 t.surfaceColor.g + (t.lineColor.g - t.surfaceColor.g) * 0.55f,
                 t.surfaceColor.b + (t.lineColor.b - t.surfaceColor.b) * 0.55f, 1};
-    MeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(pts, paint, faint)), kTrackLayer);
+    MeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(pts, paint, faint)), layers::kTrackSurface);
   }
 
   // Off-track ground, layer 13: a flat slab whose top is y = 0.
   Vec3 size = ext.size();
   float gx = size.x + 2 * t.groundMargin, gz = size.z + 2 * t.groundMargin;
   GameObject& ground = MeshObject(e, "Ground", rt, std::make_shared<const Mesh>(MakeGrid({gx, gz}, 24, 24, t.groundColor)),
-                                  kOffTrackLayer);
+                                  layers::kOffTrack);
   ground.transform().localPosition = {mid.x, 0, mid.z};
   auto& gc = ground.AddComponent<BoxCollider>();
   gc.size = {gx, 2, gz};
@@ -256,7 +257,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
   // mesh draws it; the boxes only collide.
   if (t.barrier) {
     GameObject& barrier = e.CreateObject("Barrier", rt);
-    barrier.layer = kWallLayer;
+    barrier.layer = layers::kObstacle;
     MeshBuilder bb("barrier");
     const float thick = 0.8f;
     const float reach = half + t.runOff + thick * 0.5f;
@@ -299,7 +300,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
       float yaw;
       if (box(at(i), at(j), 0.6f, c, sz, yaw)) {
         GameObject& seg = e.CreateObject("Barrier_" + std::to_string(k++), &barrier.transform());
-        seg.layer = kWallLayer;
+        seg.layer = layers::kObstacle;
         seg.transform().localPosition = c;
         seg.transform().localRotation = Euler(0, yaw, 0);
         seg.AddComponent<BoxCollider>().size = sz;

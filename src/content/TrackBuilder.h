@@ -18,11 +18,6 @@ namespace cs {
 
 class Spline;
 
-inline constexpr int kTrackLayer = 12;
-inline constexpr int kOffTrackLayer = 13;
-inline constexpr int kWallLayer = 14;
-inline constexpr int kConeLayer = 15;
-
 // Heights above the ground at which the flat layers lie, so that each draws over the last.
 inline constexpr float kSurfaceLift = 0.05f;
 inline constexpr float kKerbLift = 0.07f;

@@ -29,8 +29,10 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
+#include "platform/Layers.h"
 #include "platform/MemoryStore.h"
 #include "engine/spline/Spline.h"
+#include "platform/SceneNames.h"
 #include "support/TempDir.h"
 #include "platform/Services.h"
 
@@ -187,7 +189,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
       {"LineNode", -1, [](const GameObject& o) { return o.GetComponent<LineManager>() != nullptr; }, "line manager"},
       {"BrakeBTN", -1, [](const GameObject& o) { return o.GetComponent<VirtualButton>() && o.GetComponent<Image>(); }, "virtual button"},
       {"SteeringWheel", -1, [](const GameObject& o) { return o.GetComponent<VirtualWheel>() && o.GetComponent<Image>(); }, "virtual wheel"},
-      {"FinishLine", kFinishLayer, [](const GameObject& o) {
+      {"FinishLine", layers::kFinish, [](const GameObject& o) {
          auto* box = o.GetComponent<BoxCollider>();
          return box && box->isTrigger && o.GetComponent<EndTrigger>() && o.GetComponent<FinishGate>();
        }, "trigger, end trigger and gate"},
@@ -205,7 +207,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
   }
   // The finish volume must stay out of the suspension rays' layers and the obstacle layers.
   LayerMask rays = LayerBit(12) | LayerBit(13) | LayerBit(14) | LayerBit(15) | LayerBit(8);
-  EXPECT_EQ(LayerBit(kFinishLayer) & rays, 0u);
+  EXPECT_EQ(LayerBit(layers::kFinish) & rays, 0u);
   // The car's projector keeps the line node on the racing line.
   e.RunFrames(1);
   EXPECT_EQ(game.Run().lineManager->gameObject().name, "LineNode");
@@ -533,7 +535,7 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   for (const char* name : kEvents) EXPECT_FALSE(e.HasScene(name));
   EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/TheOval.json") + ": field \"events[2].coins.gold\" is missing"));
   RegisterMainMenu(e, content, {});
-  e.LoadSceneNow(kMainMenuScene);
+  e.LoadSceneNow(scenes::kMainMenu);
   ASSERT_NE(e.Find("NoEvents"), nullptr);
 }
 
@@ -640,7 +642,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   EXPECT_EQ(game.Run().musicManager, nullptr);
   game.e.RunSeconds(0.3f);
   game.Tap("StartMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.activeScene().buildIndex, 0);
   // The menu lists the five events, made the music player and created the best-medal keys.
   for (const char* name : kEvents) {
@@ -661,7 +663,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("BeginBTN");
   game.Tap("PauseBTN");
   game.Tap("PauseMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.time.timeScale, 1.0f);
   float master = -1;
   game.e.audio().mixer.GetFloat("MasterVol", master);
@@ -673,7 +675,7 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   Game game;
   game.store.SetString("TheOval_Event_2", "gold");
   game.store.SetInt("coinBalance", 1234);
-  game.Load(kMainMenuScene);
+  game.Load(scenes::kMainMenu);
   EXPECT_EQ(game.store.GetString("TheOval_Event_2"), "gold") << "an earned medal is never overwritten";
   EXPECT_EQ(game.e.Find("TheOval_Event_2_Medal")->GetComponent<Text>()->text, "GOLD");
   EXPECT_EQ(game.e.Find("TheOval_Event_3_Medal")->GetComponent<Text>()->text, "INCOMPLETE");

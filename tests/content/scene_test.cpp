@@ -19,6 +19,7 @@
 #include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
 #include "garage/CarParts.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 namespace {
@@ -232,7 +233,7 @@ class TestGroundTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterScenes(engine));
-    engine.LoadSceneNow(kTestGroundScene);
+    engine.LoadSceneNow(scenes::kTestGround);
   }
   // The object of that name; fails the test when the scene lacks it.
   GameObject& Named(const char* name) {

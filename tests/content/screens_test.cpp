@@ -5,6 +5,7 @@
 
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
+#include "platform/SceneNames.h"
 #include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
@@ -78,7 +79,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   Game game(language);
   game.store.SetString("TheOval_Event_1", "silver");
   game.store.SetInt(keys::kCoinBalance, 75);
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   auto T = [&](std::string_view id) { return texts.Get(id, language); };
   EXPECT_EQ(game.TextOf("TrackHeading"), T("track.TheOval.title"));
   EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(T("menu.coins"), {{"coins", "75"}}));
@@ -91,7 +92,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
 TEST(Screens, AnUnknownStoredLanguageReadsEnglishAndAnEditedMedalShowsNothing) {
   Game game("klingon");
   game.store.SetString("TheOval_Event_4", "diamond");
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  WARM-UP LAP");
   EXPECT_EQ(game.TextOf("TheOval_Event_4_Medal"), "");
   game.e.LoadSceneNow("TheOval_Event_1");

@@ -15,6 +15,7 @@
 #include "content/TrackBuilder.h"
 #include "content/TrackLayout.h"
 #include "engine/spline/Spline.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 namespace {
@@ -186,7 +187,7 @@ TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
   Engine engine;
   engine.dataDir = dir.string();
   ASSERT_TRUE(RegisterScenes(engine));
-  engine.LoadSceneNow(kTestGroundScene);
+  engine.LoadSceneNow(scenes::kTestGround);
   EXPECT_TRUE(engine.log.Contains("[content] " + (dir / "tracks/testground.json").string() +
                                   ": is not valid JSON (using the built-in oval)"));
   GameObject* line = engine.Find("DrivingLine");
