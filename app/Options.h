@@ -25,6 +25,7 @@ struct Options {
   bool sizeGiven = false;
   int benchFrames = 0;
   bool timings = false;       // print the phases of start-up
+  std::string language;       // stored as "language" before the first scene; empty: as stored
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Options.h"
-#include "content/BotPilot.h"
-#include "content/EventRun.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotPilot.h"
+#include "content/bots/EventRun.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
@@ -23,6 +23,7 @@
 #include "platform/NullServices.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
+#include "platform/StoreKeys.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
@@ -128,6 +129,8 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    // As the options screen would store it, so every screen reads it the same way.
+    if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }
 };

@@ -1,7 +1,6 @@
 #include "content/ContentLibrary.h"
 
 #include "content/CarTemplate.h"
-#include "content/TextData.h"
 
 namespace cs {
 
@@ -55,7 +54,7 @@ std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
   if (texts_) return texts_;
   auto table = std::make_shared<TextTable>();
   std::string error;
-  if (!LoadTextTable(dataDir_ + "/texts/texts.json", *table, error))
+  if (!table->Load(dataDir_ + "/texts/texts.json", error))
     log.Error("[content] " + error + " (every caption shows its text id)");
   texts_ = table;
   return texts_;
