@@ -68,8 +68,10 @@ private:
   std::vector<std::pair<std::string, double>> phases_;
 };
 
-// The scene the play command opens.
-constexpr const char* kStartScene = "TheOval_Event_1";
+// The scene the play command opens: the main menu, as a player expects. The bot in a window
+// plays an event (it drives; it does not find its way through the menu).
+constexpr const char* kStartScene = scenes::kMainMenu;
+constexpr const char* kBotStartScene = "TheOval_Event_1";
 
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
@@ -268,7 +270,7 @@ int main(int argc, char** argv) {
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
 
-  std::string scene = o.scene.empty() ? kStartScene : o.scene;
+  std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
     return 1;
