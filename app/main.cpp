@@ -284,13 +284,9 @@ int main(int argc, char** argv) {
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
 
-<<<<<<< HEAD
   if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
-  std::string scene = o.scene.empty() ? kStartScene : o.scene;
-=======
   std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
->>>>>>> main
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
     return 1;
