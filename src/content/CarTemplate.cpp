@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/spline/SplineProjector.h"
 #include "garage/CarParts.h"
+#include "garage/Customize.h"
 #include "platform/Layers.h"
 
 namespace cs {
@@ -193,6 +194,9 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
   // The mounts are empty as authored. Where no appearance component fits the saved look on
   // creation, the built-in look is fitted here, so the driving model finds its wheels.
   if (fitting == CarLookFitting::BuiltIn) FitBuiltInLook(e, parts);
+  // Its Awake (at the end of this batch, before the driving model looks for its wheels)
+  // fits the saved look.
+  if (fitting == CarLookFitting::Saved) root.AddComponent<Customize>().TakeParts(parts);
 
   e.EndBatch();
   return root;

@@ -27,9 +27,9 @@ namespace cs {
 inline constexpr const char* kWheelBaseNames[4] = {"WheelBase_FL", "WheelBase_FR", "WheelBase_RL", "WheelBase_RR"};
 
 // Who fits the parts on the car's empty mounts: the template itself, with the car's built-in
-// styles and paint (FitBuiltInLook), or nobody, for an appearance component on the root
-// that fits the saved look when the car is created.
-enum class CarLookFitting { BuiltIn, None };
+// styles and paint (FitBuiltInLook); nobody; or the car's own Customize on the root, which
+// loads the saved look (writing the built-in one the first time) when the car is created.
+enum class CarLookFitting { BuiltIn, None, Saved };
 
 // Builds one car's tree under `parent` (or at the root). Clips are looked up by name in
 // `clips`; a missing clip is logged and replaced by a short silence. The CarController is

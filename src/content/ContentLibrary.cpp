@@ -64,7 +64,7 @@ std::vector<Template> ContentLibrary::CarTemplates(Log& log) {
   if (templates_.size() != cars_.size()) {
     templates_.clear();
     auto clips = CarClips(log);
-    for (const CarData& c : cars_) templates_.push_back(MakeCarTemplate(c, clips));
+    for (const CarData& c : cars_) templates_.push_back(MakeCarTemplate(c, clips, CarLookFitting::Saved)); // every car wears its saved look
   }
   return templates_;
 }

@@ -36,7 +36,8 @@ public:
   // and its captions show their ids.
   std::shared_ptr<const TextTable> Texts(Log& log);
 
-  // One template per car, in list order (the event run's car list).
+  // One template per car, in list order (the event run's car list, the garage's cars); each
+  // car carries its Customize and is built in its saved look.
   std::vector<Template> CarTemplates(Log& log);
   Template CarTemplate(int index, Log& log);
 

@@ -5,6 +5,7 @@
 
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
+#include "content/GarageDisplay.h"
 #include "content/SceneParts.h"
 #include "content/screens/MenuScreens.h"
 #include "engine/audio/Audio.h"
@@ -116,16 +117,18 @@ void BuildMainMenu(Engine& e, ContentLibrary& content) {
   picker.menuForward = menu.menuForward;
 
   BuildShowcase(e, content, menu);
+  GarageParts garage = BuildGarage(e, content, kStandAt);
 
   Transform& canvas = theme::AddScreenCanvas(e, "MenuCanvas").transform();
   std::vector<std::string> events(keys::kEventKeys.begin(), keys::kEventKeys.end());
   BuildMainPanel(kit, canvas, menu, picker);
-  BuildGaragePanel(kit, canvas, menu);
-  BuildCustomizePanel(kit, canvas, menu);
+  BuildGaragePanel(kit, canvas, menu, garage);
+  BuildCustomizePanel(kit, canvas, menu, garage);
   BuildEventPanel(kit, canvas, menu, picker, events);
   BuildOptionsPanel(kit, canvas, menu, options, picker);
-  BuildConfirmPanel(kit, canvas, menu);
+  BuildConfirmPanel(kit, canvas, menu, garage);
   BuildMenuOverlays(kit, canvas, menu);
+  BuildReminderPanels(kit, canvas, garage);
   e.EndBatch();
 }
 

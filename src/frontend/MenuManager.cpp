@@ -7,6 +7,7 @@
 #include "frontend/MusicManager.h"
 #include "frontend/OptionsManager.h"
 #include "frontend/TutorialManager.h"
+#include "garage/CarSelector.h"
 #include "platform/IHaptics.h"
 #include "platform/IRatePrompt.h"
 #include "platform/IRecorder.h"
@@ -47,6 +48,7 @@ void MenuManager::Start() {
   IStore* store = &services.store();
   // 1.
   activePanel = mainPanel;
+  carSelector = e.FindObjectOfType<CarSelector>();
   myAudio = GetComponent<AudioSource>();
   // 2. the music player outlives this scene, so later loads find it and make none
   if (!e.FindObjectOfType<MusicManager>() && musicManagerTemplate) e.Instantiate(musicManagerTemplate);
@@ -58,7 +60,7 @@ void MenuManager::Start() {
   } else {
     OpenAll(garageMotions);
     activePanel = garagePanel;
-    // The garage's car picker starts browsing here (CarSelector::EnableCycle) once it exists.
+    if (carSelector) carSelector->EnableCycle();
     if (welcomeMotion) welcomeMotion->Open();
   }
   // 4.
@@ -235,6 +237,8 @@ void MenuManager::ConfigureShowcaseCar() {
   // 4.
   Vec3 pos = showcaseCarPos ? showcaseCarPos->position() : Vec3(0, 0, 0);
   Quat rot = showcaseCarPos ? showcaseCarPos->rotation() : Identity();
+  // The copy is the car built again by its factory: its Customize then loads the saved look
+  // (paint and fitted parts), so it shows what the garage's car shows.
   GameObject& car = e.Instantiate(carModels[size_t(index)], pos, rot);
   // On the stand the car is a model: its body holds still instead of falling or driving.
   for (Rigidbody* rb : car.GetComponentsInChildren<Rigidbody>(true)) rb->SetKinematic(true);

@@ -21,6 +21,7 @@
 namespace cs {
 
 class IUiMotion;
+class CarSelector;
 
 class MenuManager : public Component {
 public:
@@ -47,8 +48,9 @@ public:
   GameObject* videoServiceBtn = nullptr;    // hidden in the scene
   GameObject* activePanel = nullptr;        // set by the component
   bool canCycle = true;                     // false while a panel change runs
-  // The garage's car models in car-index order: the factories the showcase car is built
-  // from. The garage's car picker (CarSelector::carModels) takes this place when it lands.
+  CarSelector* carSelector = nullptr; // found in the scene at start
+  // The cars' factories in car-index order (the same order as the garage's cars): the
+  // showcase is the selected car built again by its factory, never the garage's own object.
   std::vector<Template> carModels;
   GameObject* showcaseCar = nullptr; // built by the component
   GameObject* showcaseTrack = nullptr;

@@ -1,26 +1,106 @@
-// "GaragePanel": where the car picker lives. Until the garage's own controls are added under
-// "GarageContent", the panel offers its title and the way back to the main panel.
+// "GaragePanel": the car picker's screen. The car stands on the display table right of the
+// middle, between the two arrows; below it the drive / buy (with its price) / customize
+// controls, the coin balance and the free-coins button at the top right, the way back to the
+// main panel at the bottom left (hidden until a first car is bought).
+#include "content/GarageDisplay.h"
 #include "content/screens/MenuScreens.h"
 #include "frontend/MenuManager.h"
+#include "garage/CarSelector.h"
+#include "garage/CustomizeSelector.h"
+#include "garage/PurchaseManager.h"
 
 namespace cs {
 
 using namespace theme;
 
-void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu) {
+Text& AddCoinBalance(const MenuKit& kit, Transform& parent, const std::string& name) {
   Engine& e = kit.e;
+  GameObject& box = AddUiObject(e, parent, name);
+  PlaceRect(box, {1, 1}, {-250, -70}, {440, 80});
+  Transform& bt = box.transform();
+  kit.Caption(bt, name + "Label", "garage.coins", {-110, 0}, {220, 70}, {34, kMutedText, true, TextAnchor::MiddleRight});
+  return AddCaption(e, bt, name + "Text", "", {100, 0}, {220, 70}, {46, kCoins, true, TextAnchor::MiddleLeft});
+}
+
+void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage) {
+  Engine& e = kit.e;
+  CarSelector& picker = garage.picker;
+  PurchaseManager& wallet = garage.wallet;
   GameObject& root = AddPanelRoot(kit, canvas, "GaragePanel");
   Transform& rt = root.transform();
   GameObject& header = AddUiObject(e, rt, "GarageHeader");
   PlaceRect(header, {0, 1}, {610, -110}, {1100, 140});
   kit.Caption(header.transform(), "GarageTitle", "garage.title", {0, 0}, {1100, 140},
               {96, kText, true, TextAnchor::MiddleLeft});
-  GameObject& content = AddUiObject(e, rt, "GarageContent"); // the car picker's controls
+  GameObject& content = AddUiObject(e, rt, "GarageContent");
   StretchRect(content);
+  Transform& ct = content.transform();
+
+  wallet.coinBalanceText = &AddCoinBalance(kit, ct, "GarageCoins");
+  Button& free = kit.AddButton(ct, "FreeCoinsBTN", "garage.freeCoins", {0, 0}, {400, 100}, ButtonRole::Reward, 36);
+  PlaceRect(free.gameObject(), {1, 1}, {-250, -180}, {400, 100});
+  Bind(free, wallet, &PurchaseManager::FreeCoins);
+  wallet.freeCoinsBTN = &free.gameObject();
+  AddPopMotion(free.gameObject(), 0.35f, 0.25f);
+  free.gameObject().SetActive(false); // opened when an advert is ready
+
+  Button& left = kit.AddButton(ct, "GarageLeftBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
+  Button& right = kit.AddButton(ct, "GarageRightBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
+  if (Text* t = CaptionOf(left)) t->text = "<";
+  if (Text* t = CaptionOf(right)) t->text = ">";
+  Bind(left, picker, &CarSelector::CycleLeft);
+  Bind(right, picker, &CarSelector::CycleRight);
+
+  GameObject& controls = AddUiObject(e, ct, "GarageControls");
+  PlaceRect(controls, {0.5f, 0}, {440, 130}, {900, 140});
+  Transform& kt = controls.transform();
+  Button& drive = kit.AddButton(kt, "DriveBTN", "garage.drive", {0, 0}, {420, 120}, ButtonRole::Primary, 48);
+  Bind(drive, picker, &CarSelector::Select);
+  GameObject& buyObj = AddUiObject(e, kt, "GarageBuy");
+  PlaceRect(buyObj, {0.5f, 0.5f}, {0, 0}, {860, 130});
+  Button& buy = kit.AddButton(buyObj.transform(), "BuyBTN", "garage.buy", {-170, 0}, {380, 120}, ButtonRole::Primary, 48);
+  AddCaption(e, buyObj.transform(), "GaragePriceText", std::to_string(PurchaseManager::kCarPrice), {200, 0}, {320, 100},
+             {56, kCoins, true, TextAnchor::MiddleLeft});
+  Bind(buy, picker, &CarSelector::Buy);
+  Button& customize =
+      kit.AddButton(kt, "CustomizeBTN", "garage.customize", {0, 0}, {460, 120}, ButtonRole::Secondary, 44);
+  MenuManager* m = &menu;
+  CarSelector* p = &picker;
+  CustomizeSelector* s = &garage.customize;
+  // The screen opens on the garage's car, and only when the panel change is accepted.
+  customize.AddListener([m, p, s] {
+    if (!m->canCycle) return;
+    m->CustomizeMenu();
+    p->DisableCycle();
+    s->StartCustomize();
+  });
+  for (GameObject* o : {&drive.gameObject(), &buyObj, &customize.gameObject()}) o->SetActive(false);
+
   Button& back = kit.AddButton(rt, "GarageMainMenuBTN", "menu.mainMenu", {0, 0}, {420, 110}, ButtonRole::Secondary, 40);
   PlaceRect(back.gameObject(), {0, 0}, {270, 110}, {420, 110});
-  Bind(back, menu, &MenuManager::MainMenu);
+  back.AddListener([m, p] {
+    if (!m->canCycle) return;
+    m->MainMenu();
+    p->DisableSelector();
+  });
+  // The main panel's garage button opens the picker with the panel.
+  if (GameObject* g = e.Find("GarageBTN"))
+    if (Button* b = g->GetComponent<Button>()) {
+      b->onClick.clear();
+      b->AddListener([m, p] {
+        if (!m->canCycle) return;
+        m->GarageMenu();
+        p->EnableCycle();
+      });
+    }
 
+  picker.driveObj = &drive.gameObject();
+  picker.buyObj = &buyObj;
+  picker.buyBtn = &buy;
+  picker.customizeObj = &customize.gameObject();
+  picker.mainMenuObj = &back.gameObject();
   menu.garagePanel = &root;
   menu.garageMotions = {&AddFadeMotion(root, 0.25f, 0.3f), &AddSlideMotion(header, {0, 200}, 0.35f, 0.25f)};
 }

@@ -6,9 +6,11 @@
 // objects and controls.
 //
 //   MainPanelScreen      "MainPanel": title, coins, EVENTS / GARAGE / OPTIONS, the service buttons
-//   GaragePanelScreen    "GaragePanel": the garage's place (the car picker fills it)
-//   CustomizePanelScreen "CustomizePanel": the customization screen's place
-//   ConfirmPanelScreen   "ConfirmPanel": price, confirm, cancel (the wallet wires them)
+//   GaragePanelScreen    "GaragePanel": the car picker's arrows, drive / buy / customize, the
+//                        price, the coin balance, free coins, the way back
+//   CustomizePanelScreen "CustomizePanel": four mode tabs, arrows, buy with its price, coins
+//   ConfirmPanelScreen   "ConfirmPanel": price, confirm, cancel (the wallet's)
+//   ReminderPanelsScreen the wallet's two reminder cards
 //   EventPanelScreen     "EventPanel": the thirty events, arrows, begin, the lock overlay
 //   OptionsPanelScreen   "OptionsPanel": music, effects, vibration, language, reset (with its
 //                        confirmation)
@@ -23,11 +25,15 @@ namespace cs {
 class MenuManager;
 class OptionsManager;
 class EventSelector;
+struct GarageParts;
 
 void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker);
-void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu);
-void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu);
-void BuildConfirmPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu);
+void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
+void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
+void BuildConfirmPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
+void BuildReminderPanels(const MenuKit& kit, Transform& canvas, GarageParts& garage);
+// The wallet's balance at the top right of a garage screen: a caption and the digits (returned).
+Text& AddCoinBalance(const MenuKit& kit, Transform& parent, const std::string& name);
 // `events`: the thirty event scenes in picker order.
 void BuildEventPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker,
                      const std::vector<std::string>& events);

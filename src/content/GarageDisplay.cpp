@@ -1,0 +1,87 @@
+#include "content/GarageDisplay.h"
+
+#include "content/CarTemplate.h"
+#include "content/ContentLibrary.h"
+#include "content/SceneParts.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/MeshBuilder.h"
+#include "engine/physics/Physics.h"
+#include "garage/CarSelector.h"
+#include "garage/CustomizeSelector.h"
+#include "garage/PurchaseManager.h"
+#include "garage/RotateCar.h"
+#include "services/ClipSynth.h"
+
+namespace cs {
+
+namespace {
+
+constexpr Color kTableBaseColor{0.12f, 0.13f, 0.16f, 1};
+constexpr Color kTableTopColor{0.32f, 0.34f, 0.4f, 1};
+constexpr float kTableRadius = 2.6f;
+constexpr float kSpinSpeed = 24; // degrees per second, the paint mode's slow turn
+
+// The paint palette, the same for every car: reds and oranges, yellows and greens, blues and
+// purples, then white, silver, graphite and black.
+const Color kPalette[16] = {
+    {0.80f, 0.06f, 0.08f, 1}, {0.95f, 0.35f, 0.05f, 1}, {0.98f, 0.62f, 0.05f, 1}, {0.98f, 0.86f, 0.12f, 1},
+    {0.55f, 0.82f, 0.12f, 1}, {0.08f, 0.55f, 0.22f, 1}, {0.05f, 0.62f, 0.62f, 1}, {0.15f, 0.62f, 0.95f, 1},
+    {0.08f, 0.22f, 0.72f, 1}, {0.30f, 0.10f, 0.62f, 1}, {0.62f, 0.12f, 0.60f, 1}, {0.95f, 0.40f, 0.62f, 1},
+    {0.95f, 0.95f, 0.93f, 1}, {0.66f, 0.68f, 0.71f, 1}, {0.25f, 0.26f, 0.29f, 1}, {0.05f, 0.05f, 0.06f, 1},
+};
+
+} // namespace
+
+GarageParts BuildGarage(Engine& e, ContentLibrary& content, Vec3 standAt) {
+  auto clips = content.Clips(e.log);
+
+  GameObject& walletObj = e.CreateObject("PurchaseManager");
+  PurchaseManager& wallet = walletObj.AddComponent<PurchaseManager>();
+
+  // The display: a fixed base and a turning top that carries the car. The camera looks along
+  // +z, so the stand's 0 degrees shows the car's rear.
+  auto baseMesh = std::make_shared<Mesh>(MakeCylinder(kTableRadius + 0.15f, 0.18f, 48, kTableBaseColor));
+  GameObject& base = MeshObject(e, "TableBase", nullptr, baseMesh, 0);
+  base.transform().localPosition = standAt + Vec3(0, -0.16f, 0);
+  base.transform().localRotation = Euler(0, 0, 90);
+  GameObject& display = e.CreateObject("CarDisplay");
+  display.transform().localPosition = standAt;
+  RotateCar& rotator = display.AddComponent<RotateCar>();
+  rotator.rotateSpeed = kSpinSpeed;
+  auto topMesh = std::make_shared<Mesh>(MakeCylinder(kTableRadius, 0.06f, 48, kTableTopColor));
+  GameObject& top = MeshObject(e, "TableTop", &display.transform(), topMesh, 0);
+  top.transform().localPosition = {0, -0.04f, 0};
+  top.transform().localRotation = Euler(0, 0, 90);
+
+  GameObject& pickerObj = e.CreateObject("CarSelector");
+  AudioSource& pickerAudio = pickerObj.AddComponent<AudioSource>();
+  (void)pickerAudio;
+  CarSelector& picker = pickerObj.AddComponent<CarSelector>();
+  picker.cycleBeep = FindClip(*clips, "ui_select", e.log);
+  picker.confirm = FindClip(*clips, "ui_confirm", e.log);
+  picker.tableBase = &base;
+  picker.tableTop = &top;
+  std::vector<Template> models = content.CarTemplates(e.log);
+  for (size_t i = 0; i < models.size(); ++i) {
+    GameObject& car = e.Instantiate(models[i], &display.transform());
+    car.transform().localPosition = {0, RestHeight(content.cars()[i]), 0};
+    car.transform().localRotation = Identity();
+    // On the stand a car is a model: it holds still instead of falling or driving.
+    for (Rigidbody* rb : car.GetComponentsInChildren<Rigidbody>(true)) rb->SetKinematic(true);
+    car.SetActive(false);
+    picker.carModels.push_back(&car);
+  }
+  base.SetActive(false);
+  top.SetActive(false);
+
+  GameObject& screenObj = e.CreateObject("CustomizeSelector");
+  screenObj.AddComponent<AudioSource>();
+  CustomizeSelector& customize = screenObj.AddComponent<CustomizeSelector>();
+  customize.cycleBeep = picker.cycleBeep;
+  customize.modeBeep = FindClip(*clips, "ui_forward", e.log);
+  customize.availableColors.assign(std::begin(kPalette), std::end(kPalette));
+
+  return {wallet, picker, customize, rotator};
+}
+
+} // namespace cs
