@@ -42,7 +42,8 @@ GameObject* PlaceCar(Engine& e, ContentLibrary& content, int index, Vec3 at) {
     return nullptr;
   }
   float rest = RestHeight(*data);
-  GameObject& car = e.Instantiate(content.CarTemplate(index, e.log), at + Vec3(0, rest, 0), Identity());
+  // The studio shows the car's built-in look, whatever a saved game holds.
+  GameObject& car = e.Instantiate(MakeCarTemplate(*data, content.CarClips(e.log)), at + Vec3(0, rest, 0), Identity());
   if (auto* rb = car.GetComponent<Rigidbody>()) rb->SetKinematic(true);
   // The driving model would stand the wheels on the road; here they are put there.
   for (const char* name : kWheelBaseNames)

@@ -240,7 +240,10 @@ std::vector<std::string> CheckScene(Engine& e, const std::string& scene) {
   check.AtMostOne<EventManager>("EventManager");
   check.AtMostOne<MenuManager>("MenuManager");
   bool driven = false;
+  // The menu's cars (the garage's and the showcase) stand on displays; nothing drives them.
+  const bool menu = scene == scenes::kMainMenu;
   for (CarController* car : check.AllOf<CarController>()) {
+    if (menu) continue;
     check.Car(*car);
     driven = true;
   }

@@ -674,6 +674,11 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("WelcomeNextBTN");
   game.Tap("WelcomeNextBTN");
   game.e.RunSeconds(0.5f);
+  // The way back to the main panel shows once a first car is bought.
+  game.Tap("BuyBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("ConfirmBTN");
+  game.e.RunSeconds(0.5f);
   game.Tap("GarageMainMenuBTN");
   game.e.RunSeconds(0.5f);
   game.Tap("EventsBTN");

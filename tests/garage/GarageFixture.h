@@ -75,6 +75,7 @@ struct GarageFixture : ::testing::Test {
   void Frame() { e.Frame(kFrame); }
   // Every object goes, as when a scene unloads (the store stays).
   void ClearScene() {
+    Frame(); // parts taken off a car leave at the end of a frame
     std::vector<GameObject*> roots;
     for (GameObject* o : e.objects())
       if (!o->transform().parent()) roots.push_back(o);

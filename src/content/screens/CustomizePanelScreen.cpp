@@ -48,12 +48,10 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
     y -= 140;
   }
 
-  Button& left = kit.AddButton(ct, "CustomizeLeftBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  Button& left = theme::AddButton(e, ct, "CustomizeLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
-  Button& right = kit.AddButton(ct, "CustomizeRightBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  Button& right = theme::AddButton(e, ct, "CustomizeRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
-  if (Text* t = CaptionOf(left)) t->text = "<";
-  if (Text* t = CaptionOf(right)) t->text = ">";
   Bind(left, screen, &CustomizeSelector::CycleLeft);
   Bind(right, screen, &CustomizeSelector::CycleRight);
 

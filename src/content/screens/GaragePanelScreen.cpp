@@ -44,12 +44,10 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   AddPopMotion(free.gameObject(), 0.35f, 0.25f);
   free.gameObject().SetActive(false); // opened when an advert is ready
 
-  Button& left = kit.AddButton(ct, "GarageLeftBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  Button& left = theme::AddButton(e, ct, "GarageLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
-  Button& right = kit.AddButton(ct, "GarageRightBTN", "", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  Button& right = theme::AddButton(e, ct, "GarageRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
-  if (Text* t = CaptionOf(left)) t->text = "<";
-  if (Text* t = CaptionOf(right)) t->text = ">";
   Bind(left, picker, &CarSelector::CycleLeft);
   Bind(right, picker, &CarSelector::CycleRight);
 
@@ -86,8 +84,10 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
     p->DisableSelector();
   });
   // The main panel's garage button opens the picker with the panel.
-  if (GameObject* g = e.Find("GarageBTN"))
-    if (Button* b = g->GetComponent<Button>()) {
+  Transform* mainPanel = canvas.Find("MainPanel");
+  Transform* mainButtons = mainPanel ? mainPanel->Find("MainButtons") : nullptr;
+  if (Transform* g = mainButtons ? mainButtons->Find("GarageBTN") : nullptr)
+    if (Button* b = g->gameObject().GetComponent<Button>()) {
       b->onClick.clear();
       b->AddListener([m, p] {
         if (!m->canCycle) return;

@@ -16,9 +16,9 @@ GameObject& AddReminder(const MenuKit& kit, Transform& canvas, PurchaseManager& 
   GameObject& root = AddUiObject(e, canvas, name);
   StretchRect(root);
   AddCover(e, root.transform(), name + "Shade", kShade);
-  GameObject& card = AddPanel(e, root.transform(), name + "Card", {0, 0}, {1000, 560});
+  GameObject& card = AddPanel(e, root.transform(), name + "Card", {0, 0}, {1100, 560});
   Transform& ct = card.transform();
-  kit.Caption(ct, name + "Title", title, {0, 180}, {940, 100}, {60, kText, true});
+  kit.Caption(ct, name + "Title", title, {0, 180}, {1040, 100}, {42, kText, true});
   kit.Caption(ct, name + "Body", body, {0, 20}, {900, 200}, kBody);
   Button& ok = kit.AddButton(ct, name + "DismissBTN", "reminder.dismiss", {0, -180}, {340, 110}, ButtonRole::Primary, 44);
   Bind(ok, wallet, &PurchaseManager::DismissReminder);

@@ -11,6 +11,7 @@
 #include "content/Scenes.h"
 #include "events/EventManager.h"
 #include "frontend/MusicManager.h"
+#include "garage/PurchaseManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
@@ -60,7 +61,9 @@ TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
   std::map<std::string, std::string> f = Fields(line);
   EXPECT_EQ(f["event"], GetParam());
   EXPECT_EQ(store.GetString(GetParam()), f["medal"]) << "the best medal stored is the printed one";
-  EXPECT_EQ(std::to_string(store.GetInt(keys::kCoinBalance)), f["coins"]) << "a fresh balance holds this run's coins";
+  // The menu's wallet starts a fresh install at 10500 coins; the run adds its own.
+  const std::string balance = std::to_string(PurchaseManager::kStartBalance + std::stoi(f["coins"]));
+  EXPECT_EQ(std::to_string(store.GetInt(keys::kCoinBalance)), balance) << "a fresh balance holds this run's coins";
   EXPECT_EQ(std::stoi(f["angle"]) + std::stoi(f["line"]) + std::stoi(f["speed"]) + std::stoi(f["style"]), std::stoi(f["stars"]));
   EXPECT_GE(std::stof(f["drift"]), 45.0f) << "scored runs drift at least 45 percent of the time";
   EXPECT_GT(std::stof(f["time"]), 5.0f);
@@ -70,7 +73,7 @@ TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
   EventManager* em = e.FindObjectOfType<EventManager>();
   ASSERT_NE(em, nullptr);
   EXPECT_TRUE(em->endPanel->activeSelf());
-  EXPECT_EQ(em->coinBalanceText->text, f["coins"]);
+  EXPECT_EQ(em->coinBalanceText->text, balance);
   EXPECT_EQ(em->coinsEarnedText->text, f["coins"]);
   EXPECT_NE(em->musicManager, nullptr) << "the menu's music player is still there";
   EXPECT_FALSE(e.log.ContainsSubstring("[content]")) << "no content complaint on the way";
@@ -102,7 +105,8 @@ TEST(EventSeries, RestartsPayEveryRunAndTheSaveFileKeepsTheBestMedal) {
   // A new session reads the file: every run paid, and the best medal stayed.
   Engine again;
   SqliteStore reopened(path, again.log);
-  EXPECT_EQ(reopened.GetInt(keys::kCoinBalance), total);
+  // The menu's wallet started the fresh install at 10500 coins.
+  EXPECT_EQ(reopened.GetInt(keys::kCoinBalance), PurchaseManager::kStartBalance + total);
   EXPECT_EQ(reopened.GetString("TheOval_Event_2"), StoredMedalName(best));
 }
 

@@ -1,0 +1,171 @@
+// The garage in the real menu scene: a double tap on the real confirm panel spends once, and
+// a scripted first visit (fresh install, buy car 0, the main panel, paint and wheels bought,
+// an event, back) leaves exactly the balance and keys the rules give, in a real save file.
+#include <gtest/gtest.h>
+
+#include "content/Scenes.h"
+#include "content/bots/EventRun.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/UI.h"
+#include "frontend/MenuManager.h"
+#include "garage/CarSelector.h"
+#include "garage/Customize.h"
+#include "garage/CustomizeSelector.h"
+#include "garage/PurchaseManager.h"
+#include "platform/MemoryStore.h"
+#include "platform/SceneNames.h"
+#include "platform/Services.h"
+#include "platform/StoreKeys.h"
+#include "services/SqliteStore.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+
+namespace cs {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Menu {
+  Engine& e;
+  // A finger down on an object's middle in one frame and up in the next.
+  void Tap(const std::string& name) {
+    GameObject* o = e.Find(name);
+    ASSERT_NE(o, nullptr) << name;
+    ASSERT_TRUE(o->activeInHierarchy()) << name;
+    Vec2 c[4];
+    o->GetComponent<RectTransform>()->GetScreenCorners(c);
+    Vec2 mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+    e.input.PushPointer({7, PointerPhase::Down, mid});
+    e.Frame(kFrame);
+    e.input.PushPointer({7, PointerPhase::Up, mid});
+    e.Frame(kFrame);
+  }
+  void Wait(float s = 0.8f) { e.RunSeconds(s, kFrame); }
+  template <class T> T& Get() {
+    T* t = e.FindObjectOfType<T>();
+    EXPECT_NE(t, nullptr);
+    return *t;
+  }
+  std::string Active() { return Get<MenuManager>().activePanel ? Get<MenuManager>().activePanel->name : ""; }
+  void PassWelcome() {
+    for (int i = 0; i < 4; ++i)
+      if (GameObject* next = e.Find("WelcomeNextBTN"); next && next->activeInHierarchy()) {
+        Tap("WelcomeNextBTN");
+        Wait(0.5f);
+      }
+  }
+};
+
+TEST(GarageScene, ADoubleTapOnTheConfirmPanelSpendsOnce) {
+  Engine e(4);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  EXPECT_EQ(m.Active(), "GaragePanel");
+  m.PassWelcome();
+  m.Tap("BuyBTN");
+  m.Wait();
+  ASSERT_EQ(m.Active(), "ConfirmPanel");
+  EXPECT_EQ(e.Find("PriceText")->GetComponent<Text>()->text, "10000");
+  e.log.Clear();
+  m.Tap("ConfirmBTN");
+  m.Tap("ConfirmBTN"); // the panel is still closing
+  m.Wait();
+  EXPECT_EQ(m.Get<PurchaseManager>().coinBalance, 500);
+  EXPECT_EQ(store.GetInt(keys::kCoinBalance), 500);
+  EXPECT_EQ(e.log.Count("[garage] no purchase is waiting; the confirmation is ignored"), 1);
+  EXPECT_EQ(m.Active(), "GaragePanel");
+}
+
+TEST(GarageScene, AScriptedFirstVisitLeavesTheBalanceAndKeysTheRulesGiveInARealSaveFile) {
+  TempDir dir;
+  const std::string path = dir.File("save.db");
+  std::string paint;
+  int32_t reward = 0;
+  {
+    Engine e(6);
+    SqliteStore store(path, e.log);
+    FakeAds ads;
+    ads.ready = true;
+    ServicesOf(e).SetStore(store);
+    ServicesOf(e).SetAdverts(ads);
+    ASSERT_TRUE(RegisterScenes(e));
+    e.LoadSceneNow(scenes::kMainMenu);
+    Menu m{e};
+    m.Wait();
+    m.PassWelcome();
+    // buy car 0
+    m.Tap("BuyBTN");
+    m.Wait();
+    m.Tap("ConfirmBTN");
+    m.Wait();
+    EXPECT_EQ(store.GetInt(keys::kCoinBalance), 500);
+    // a watched advert pays for the second part
+    m.Tap("FreeCoinsBTN");
+    m.Wait(0.2f);
+    ASSERT_TRUE(ads.Deliver(AdResult::Finished));
+    EXPECT_EQ(store.GetInt(keys::kCoinBalance), 1500);
+    // the main panel and back to the garage
+    m.Tap("GarageMainMenuBTN");
+    m.Wait();
+    ASSERT_EQ(m.Active(), "MainPanel");
+    m.Tap("GarageBTN");
+    m.Wait();
+    ASSERT_EQ(m.Active(), "GaragePanel");
+    m.Tap("CustomizeBTN");
+    m.Wait();
+    ASSERT_EQ(m.Active(), "CustomizePanel");
+    // paint: colour 1 of the palette
+    m.Tap("CustomizeRightBTN");
+    paint = Customize::ColorToHex(m.Get<CustomizeSelector>().previewColor);
+    m.Tap("CustomizeBuyBTN");
+    m.Wait();
+    m.Tap("ConfirmBTN");
+    m.Wait();
+    ASSERT_EQ(m.Active(), "CustomizePanel");
+    // wheels: style 1 steps on from the cursor at 0; car 0's built-in style decides the offer
+    m.Tap("WheelTabBTN");
+    m.Tap("CustomizeRightBTN");
+    if (m.Get<CustomizeSelector>().ShowingFitted()) m.Tap("CustomizeRightBTN");
+    int32_t wheel = m.Get<CustomizeSelector>().wheelIndex;
+    m.Tap("CustomizeBuyBTN");
+    m.Wait();
+    m.Tap("ConfirmBTN");
+    m.Wait();
+    EXPECT_EQ(store.GetInt(keys::kCoinBalance), 500);
+    EXPECT_EQ(store.GetInt("car_0_wheel_style"), wheel);
+    m.Tap("CustomizeBackBTN");
+    m.Wait();
+    m.Tap("GarageMainMenuBTN");
+    m.Wait();
+    // an event, driven by the bot, then back to the menu
+    std::vector<EventRunResult> runs = RunBotEvent(e, "TheOval_Event_1", 1, 21);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_TRUE(runs[0].ok) << runs[0].error;
+    reward = runs[0].coins;
+    e.LoadSceneNow(scenes::kMainMenu);
+    m.Wait();
+    EXPECT_EQ(m.Active(), "MainPanel");
+    EXPECT_EQ(m.Get<PurchaseManager>().coinBalance, 500 + reward);
+    store.Flush();
+  }
+  // The save file, read by a fresh store.
+  Log log;
+  SqliteStore again(path, log);
+  EXPECT_EQ(again.GetInt(keys::kCoinBalance), 500 + reward);
+  EXPECT_EQ(again.GetInt("car_0_purchased"), 1);
+  EXPECT_EQ(again.GetInt(keys::kFirstCar), 1);
+  EXPECT_EQ(again.GetInt(keys::kSelectedCar), 0);
+  EXPECT_EQ(again.GetString("car_0_primary"), paint);
+  EXPECT_EQ(again.GetInt(keys::kBoughtPaint), 1);
+  EXPECT_EQ(again.GetInt(keys::kBoughtWheels), 1);
+  EXPECT_FALSE(again.HasKey(keys::kBoughtHood));
+  EXPECT_FALSE(again.HasKey(keys::kBoughtSpoiler));
+  for (int i = 1; i < 16; ++i) EXPECT_FALSE(again.HasKey(keys::CarKey(i, keys::kPurchasedSuffix))) << i;
+}
+
+} // namespace
+} // namespace cs
