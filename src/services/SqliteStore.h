@@ -6,10 +6,15 @@
 // never the file's consistency.
 //
 // Faults never stop the game:
-// - a damaged, truncated or foreign file is kept aside as "<path>.corrupt-<time>" and the
-//   store starts from the last good backup "<path>.bak", or fresh when there is none;
-// - a folder or file that cannot be written leaves the store running from memory
-//   (IsPersistent() false);
+// - a damaged, truncated or foreign file (SQLite's full integrity check, indexes against
+//   rows, runs at every open) is kept aside as "<path>.corrupt-<time>" and the store starts
+//   from the newest good backup ("<path>.bak", then the generation before it,
+//   "<path>.bak.old"), or fresh when there is none; a backup is only ever made from a file
+//   that has just passed the check;
+// - a sound file that cannot be written (read-only file, folder or medium) is loaded and
+//   played on in memory: the player keeps their progress, this session's is not kept;
+// - a place where no file can be used leaves the store running from memory, empty
+//   (IsPersistent() false in both cases);
 // - a saved row of an unknown type, or an integer outside 32 bits, is skipped.
 // Each is one log line through the engine's log.
 #include <cstdint>
@@ -33,6 +38,7 @@ enum class StoreOpenResult {
   Created,    // there was no file: a new, empty one is in use
   Restored,   // the file was damaged or missing: the last good backup is in use
   Recreated,  // the file was damaged and no good backup existed: a new, empty one is in use
+  ReadOnly,   // the file is sound but cannot be written: its values are played on in memory
   MemoryOnly, // no file could be used: running from memory
 };
 
@@ -60,7 +66,8 @@ public:
 
   StoreOpenResult openResult() const { return openResult_; }
   const std::string& path() const { return path_; }        // absolute
-  std::string backupPath() const { return path_ + ".bak"; }
+  std::string backupPath() const { return path_ + ".bak"; }           // the newest backup
+  std::string olderBackupPath() const { return path_ + ".bak.old"; }  // the generation before it
 
 private:
   struct KeyHash {
@@ -70,7 +77,8 @@ private:
 
   void Open();
   bool UseFile(sqlite3* db, std::string& problem); // configure, load, prepare; false on a fault
-  void LoadRows();
+  void UseReadOnly(sqlite3* db, const std::string& why);
+  void LoadRows(sqlite3* db);
   void RefreshBackup();
   void MarkDirty(std::string_view key);
   void CloseDb();
