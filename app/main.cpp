@@ -15,15 +15,18 @@
 #include "engine/render/DesktopRuntime.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
-#include "events/GameServiceIds.h"
-#include "events/LeaderboardManager.h"
-#include "events/LeaderboardView.h"
+#include "platform/GameServiceIds.h"
+#include "platform/NullServices.h"
+#include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
 #include "services/NetworkReachability.h"
+#include "services/RatePrompt.h"
 #include "services/ReplayRecorder.h"
 #include "services/SqliteStore.h"
+#include "services/UiMotionPackage.h"
 
 using namespace cs;
 
@@ -32,7 +35,7 @@ namespace {
 // The scene the play command opens.
 constexpr const char* kStartScene = "TheOval_Event_1";
 
-// Every service the components reach through the engine's service set; owned here.
+// Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<GamepadHaptics> haptics;
@@ -40,7 +43,9 @@ struct AppServices {
   std::unique_ptr<HouseAdverts> ads;
   std::unique_ptr<LocalGameServices> gameServices;
   std::unique_ptr<NetworkReachabilityProbe> network;
-  std::unique_ptr<GameServiceContext> gameServiceContext;
+  std::unique_ptr<RatePrompt> ratePrompt;
+  UiMotionPackage uiMotion;
+  NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
@@ -55,11 +60,12 @@ struct AppServices {
     ads = std::make_unique<HouseAdverts>(e);
     gameServices = std::make_unique<LocalGameServices>(e, profile);
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
-    GameServiceIds::Load(GameServiceIds::DefaultPath(e.dataDir), e.log);
+    ratePrompt = std::make_unique<RatePrompt>(e, *store);
+    GameServiceIds ids;
+    ids.Load(GameServiceIds::DefaultPath(e.dataDir), e.log);
     std::vector<std::string> achievements;
-    for (const ServiceId* id : GameServiceIds::Achievements()) achievements.push_back(id->value());
-    gameServices->SetCatalogue(achievements, {LeaderboardView::leaderBoardID.value(), LeaderboardView::leaderBoardLevelID.value()});
-    gameServiceContext = std::make_unique<GameServiceContext>(*store, *gameServices, *network, e.log);
+    for (const ServiceId* id : ids.Achievements()) achievements.push_back(id->value());
+    gameServices->SetCatalogue(achievements, {ids.leaderBoardID.value(), ids.leaderBoardLevelID.value()});
     // Replays carry the player's controls too, read from the scene's wheel and brake.
     recorder->SetControlProbes(
         {[&e]() -> std::optional<float> {
@@ -71,13 +77,17 @@ struct AppServices {
              if (auto* v = b->GetComponent<VirtualButton>()) return v->isPressed;
            return std::nullopt;
          }});
-    e.services.Set<IStore>(store.get());
-    e.services.Set<IHaptics>(haptics.get());
-    e.services.Set<IRecorder>(recorder.get());
-    e.services.Set<IRewardedAds>(ads.get());
-    e.services.Set<IGameServices>(gameServices.get());
-    e.services.Set<INetwork>(network.get());
-    e.services.Set<GameServiceContext>(gameServiceContext.get());
+    Services& s = ServicesOf(e);
+    s.SetStore(*store);
+    s.SetHaptics(*haptics);
+    s.SetRecorder(*recorder);
+    s.SetAdverts(*ads);
+    s.SetGameServices(*gameServices);
+    s.SetNetwork(*network);
+    s.SetPlatform(platform);
+    s.SetRatePrompt(*ratePrompt);
+    s.SetUiMotion(uiMotion);
+    s.SetGameServiceIds(ids);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }
 };
@@ -86,8 +96,8 @@ int RunHeadless(Engine& e, const Options& o) {
   if (o.bot && !o.event.empty()) {
     // The road of a run begins in the menu, which creates the music player and the events'
     // best-medal entries; then the event is begun from there.
-    if (e.HasScene("MainMenu")) {
-      e.LoadSceneNow("MainMenu");
+    if (e.HasScene(scenes::kMainMenu)) {
+      e.LoadSceneNow(scenes::kMainMenu);
       e.RunSeconds(0.2f);
     }
     auto results = RunBotEvent(e, o.event, o.runs, o.seed);
@@ -98,7 +108,7 @@ int RunHeadless(Engine& e, const Options& o) {
     }
     return ok ? 0 : 1;
   }
-  std::string scene = o.scene.empty() ? (o.bot ? "TestGround" : kStartScene) : o.scene;
+  std::string scene = o.scene.empty() ? (o.bot ? scenes::kTestGround : kStartScene) : o.scene;
   if (o.bot) {
     DriveStats s = RunBotDrive(e, scene, o.seconds, o.seed);
     if (!s.ok) {
@@ -148,7 +158,6 @@ int main(int argc, char** argv) {
 
   Engine engine(o.seed);
   engine.log.echo = !o.headless; // headless runs print only their result lines
-  engine.isEditor = false;
   if (o.sizeGiven) {
     engine.screen.width = o.width;
     engine.screen.height = o.height;
@@ -183,7 +192,7 @@ int main(int argc, char** argv) {
   }
   services.haptics = std::make_unique<GamepadHaptics>(
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
-  engine.services.Set<IHaptics>(services.haptics.get());
+  ServicesOf(engine).SetHaptics(*services.haptics);
 
   std::string scene = o.scene.empty() ? kStartScene : o.scene;
   if (!engine.HasScene(scene)) {

@@ -12,11 +12,11 @@
 
 #include "driving/CarController.h"
 #include "driving/VirtualWheel.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
-#include "services/EngineSound.h"
 
 namespace {
 

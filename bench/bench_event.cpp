@@ -13,6 +13,7 @@
 #include "content/EventRun.h"
 #include "content/Scenes.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void BM_Event(benchmark::State& state) {
   const std::string name = "TheOval_Event_" + std::to_string(state.range(0));
   Engine engine(1);
   MemoryStore store;
-  engine.services.Set<IStore>(&store);
+  ServicesOf(engine).SetStore(store);
   RegisterScenes(engine);
   engine.LoadSceneNow(name); // the clips are synthesised on the first build
   double game = 0;
@@ -53,7 +54,7 @@ void BM_EventColdStart(benchmark::State& state) {
   for (auto _ : state) {
     Engine engine(1);
     MemoryStore store;
-    engine.services.Set<IStore>(&store);
+    ServicesOf(engine).SetStore(store);
     auto results = RunBotEvent(engine, "TheOval_Event_1", 1, 1);
     if (results.empty() || !results[0].ok) {
       state.SkipWithError(results.empty() ? "no result" : results[0].error.c_str());

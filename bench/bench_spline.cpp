@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace {
 

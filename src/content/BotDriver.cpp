@@ -8,7 +8,7 @@
 #include "driving/VirtualWheel.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

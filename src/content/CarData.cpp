@@ -4,149 +4,113 @@
 #include <cmath>
 #include <filesystem>
 
-#include "content/FieldReader.h"
 
 namespace cs {
 
-using nlohmann::json;
-using content::FieldReader;
-
 namespace {
 
-using Range = FieldReader::Range;
+// Local positions on the car (wheels, colliders, exhausts, anchors): a car is a few metres.
+constexpr float kLocal = 10;
+constexpr size_t kMaxClips = 16;
 
-void ReadTuning(FieldReader& r, const json& root, CarTuning& t) {
-  const json* o = r.Object(root, "", "tuning");
-  if (!o) return;
-  const std::string p = "tuning";
-  r.Number(*o, p, "gravity", t.gravity, Range::NonNegative);
-  r.Number(*o, p, "rideHeight", t.rideHeight, Range::Positive);
-  r.Number(*o, p, "springForce", t.springForce, Range::Positive);
-  r.Number(*o, p, "damping", t.damping, Range::NonNegative);
-  r.Number(*o, p, "shiftForce", t.shiftForce);
-  r.Number(*o, p, "bodyRoll", t.bodyRoll, Range::NonNegative);
-  r.Number(*o, p, "acceleration", t.acceleration, Range::Positive);
-  r.Number(*o, p, "maxSpeed", t.maxSpeed, Range::Positive);
-  r.Number(*o, p, "driftThreshold", t.driftThreshold, Range::Positive);
-  r.Number(*o, p, "driftAssist", t.driftAssist, Range::NonNegative);
-  r.OptionalNumber(*o, p, "turnSpeed", t.turnSpeed, Range::Positive);
-  const json* layers = r.Array(*o, p, "myLayerMask", 1);
-  if (!layers) return;
-  t.layers.clear();
-  for (size_t i = 0; i < layers->size() && r.ok(); ++i) {
-    const json& e = (*layers)[i];
-    std::string ep = "tuning.myLayerMask[" + std::to_string(i) + "]";
-    if (!e.is_number_integer()) return r.Fail(ep, "must be a layer number from 0 to 31");
-    long long n = e.get<long long>();
-    if (n < 0 || n > 31) return r.Fail(ep, "must be a layer number from 0 to 31");
-    t.layers.push_back(int(n));
-  }
+void ReadTuning(DataObject& root, CarTuning& t) {
+  DataObject o = root.Object("tuning");
+  o.Number("gravity", t.gravity, 0, 100);
+  o.Number("rideHeight", t.rideHeight, Above(0), 5);
+  o.Number("springForce", t.springForce, Above(0), 1000);
+  o.Number("damping", t.damping, 0, 1000);
+  o.Number("shiftForce", t.shiftForce, -50, 50);
+  o.Number("bodyRoll", t.bodyRoll, 0, 45);
+  o.Number("acceleration", t.acceleration, Above(0), 500);
+  o.Number("maxSpeed", t.maxSpeed, Above(0), 200);
+  o.Number("driftThreshold", t.driftThreshold, Above(0), 100);
+  o.Number("driftAssist", t.driftAssist, 0, 100);
+  o.OptionalNumber("turnSpeed", t.turnSpeed, Above(0), 100);
+  DataList layers = o.List("myLayerMask", 1, 32);
+  std::vector<int> read(layers.size());
+  for (size_t i = 0; i < read.size(); ++i)
+    if (!layers.Layer(i, read[i])) return;
+  if (layers) t.layers = std::move(read);
 }
 
-void ReadBody(FieldReader& r, const json& root, CarBody& b) {
-  const json* o = r.Object(root, "", "body");
-  if (!o) return;
-  const std::string p = "body";
-  r.Number(*o, p, "mass", b.mass, Range::Positive);
-  r.Number(*o, p, "drag", b.drag, Range::NonNegative);
-  r.Number(*o, p, "angularDrag", b.angularDrag, Range::NonNegative);
-  r.Number(*o, p, "inertiaScale", b.inertiaScale, Range::Positive);
-  r.Bool(*o, p, "useGravity", b.useGravity);
-  const json* cols = r.Array(*o, p, "colliders", 1);
+void ReadBody(DataObject& root, CarBody& b) {
+  DataObject o = root.Object("body");
+  o.Number("mass", b.mass, Above(0), 100000);
+  o.Number("drag", b.drag, 0, 100);
+  o.Number("angularDrag", b.angularDrag, 0, 100);
+  o.Number("inertiaScale", b.inertiaScale, Above(0), 100);
+  o.Bool("useGravity", b.useGravity);
+  DataList cols = o.List("colliders", 1, 16);
   if (!cols) return;
   b.colliders.clear();
-  for (size_t i = 0; i < cols->size() && r.ok(); ++i) {
-    std::string cp = "body.colliders[" + std::to_string(i) + "]";
-    const json& c = (*cols)[i];
-    if (!c.is_object()) return r.Fail(cp, "must be an object");
+  for (size_t i = 0; i < cols.size(); ++i) {
+    DataObject c = cols.Object(i);
+    if (!c) return;
     BoxShape box;
-    r.Vector3(c, cp, "size", box.size);
-    r.Vector3(c, cp, "center", box.center);
-    if (r.ok() && (box.size.x <= 0 || box.size.y <= 0 || box.size.z <= 0))
-      return r.Fail(cp + ".size", "must be above 0 on every axis");
+    if (!c.Vector3("size", box.size, 0, 2 * kLocal) || !c.Vector3("center", box.center, -kLocal, kLocal)) return;
+    if (box.size.x <= 0 || box.size.y <= 0 || box.size.z <= 0) return c.Fail("size", "must be above 0 on every axis");
     b.colliders.push_back(box);
   }
 }
 
-void ReadWheels(FieldReader& r, const json& root, CarWheels& w) {
-  const json* o = r.Object(root, "", "wheels");
-  if (!o) return;
-  const std::string p = "wheels";
-  r.Number(*o, p, "radius", w.radius, Range::Positive);
-  r.Number(*o, p, "width", w.width, Range::Positive);
-  r.Integer(*o, p, "spokes", w.spokes, 3, 12);
-  const json* pos = r.Array(*o, p, "positions", 4);
+void ReadWheels(DataObject& root, CarWheels& w) {
+  DataObject o = root.Object("wheels");
+  o.Number("radius", w.radius, Above(0), 2);
+  o.Number("width", w.width, Above(0), 2);
+  o.Number("spokes", w.spokes, 3, 12);
+  DataList pos = o.List("positions", 4, 64);
   if (!pos) return;
-  if (pos->size() != 4) return r.Fail("wheels.positions", "must hold exactly 4 entries (FL, FR, RL, RR)");
-  for (size_t i = 0; i < 4 && r.ok(); ++i)
-    r.Vector3((*pos)[i], "wheels.positions[" + std::to_string(i) + "]", w.positions[i]);
+  if (pos.size() != 4) return o.Fail("positions", "must hold exactly 4 entries (FL, FR, RL, RR)");
+  for (size_t i = 0; i < 4; ++i)
+    if (!pos.Vector3(i, w.positions[i], -kLocal, kLocal)) return;
 }
 
-void ReadLook(FieldReader& r, const json& root, CarLook& l) {
-  const json* o = r.Object(root, "", "look");
-  if (!o) return;
-  const std::string p = "look";
-  std::string style;
-  r.String(*o, p, "style", style);
-  if (r.ok()) {
-    if (style == "coupe") l.shape.style = BodyStyle::Coupe;
-    else if (style == "hatch") l.shape.style = BodyStyle::Hatch;
-    else if (style == "wagon") l.shape.style = BodyStyle::Wagon;
-    else r.Fail("look.style", "must be one of \"coupe\", \"hatch\", \"wagon\"");
-  }
-  r.Number(*o, p, "length", l.shape.length, Range::Positive);
-  r.Number(*o, p, "width", l.shape.width, Range::Positive);
-  r.Number(*o, p, "hullHeight", l.shape.hullHeight, Range::Positive);
-  r.Number(*o, p, "cabinHeight", l.shape.cabinHeight, Range::Positive);
-  r.Number(*o, p, "cabinLength", l.shape.cabinLength, Range::Positive);
-  r.Number(*o, p, "cabinOffset", l.shape.cabinOffset);
-  r.Number(*o, p, "bevel", l.shape.bevel, Range::NonNegative);
-  r.OptionalBool(*o, p, "spoiler", l.shape.spoiler);
-  r.Vector3(*o, p, "anchor", l.anchor);
-  r.Vector3(*o, p, "camTarget", l.camTarget);
-  r.String(*o, p, "paint", l.paintText);
-  if (r.ok() && !ParseColorText(l.paintText, l.paint))
-    r.Fail("look.paint", "must be colour text RRGGBB (six upper-case hexadecimal digits)");
-  const json* ex = r.Array(*o, p, "exhausts", 0);
-  if (!ex) return;
-  l.exhausts.assign(ex->size(), Vec3(0));
-  for (size_t i = 0; i < ex->size() && r.ok(); ++i)
-    r.Vector3((*ex)[i], "look.exhausts[" + std::to_string(i) + "]", l.exhausts[i]);
+void ReadLook(DataObject& root, CarLook& l) {
+  DataObject o = root.Object("look");
+  o.Choice("style", l.shape.style, {{"coupe", BodyStyle::Coupe}, {"hatch", BodyStyle::Hatch}, {"wagon", BodyStyle::Wagon}});
+  o.Number("length", l.shape.length, Above(0), 2 * kLocal);
+  o.Number("width", l.shape.width, Above(0), kLocal);
+  o.Number("hullHeight", l.shape.hullHeight, Above(0), 5);
+  o.Number("cabinHeight", l.shape.cabinHeight, Above(0), 5);
+  o.Number("cabinLength", l.shape.cabinLength, Above(0), 2 * kLocal);
+  o.Number("cabinOffset", l.shape.cabinOffset, -kLocal, kLocal);
+  o.Number("bevel", l.shape.bevel, 0, 1);
+  o.OptionalBool("spoiler", l.shape.spoiler);
+  o.Vector3("anchor", l.anchor, -kLocal, kLocal);
+  o.Vector3("camTarget", l.camTarget, -kLocal, kLocal);
+  if (o.ColorText("paint", l.paint)) l.paintText = ColorTextOf(l.paint);
+  DataList ex = o.List("exhausts", 0, 8);
+  ex.Vector3s(l.exhausts, -kLocal, kLocal);
 }
 
-void ReadEmitter(FieldReader& r, const json& effects, const std::string& key, EmitterSettings& e) {
-  const json* o = r.Object(effects, "effects", key);
-  if (!o) return;
-  const std::string p = "effects." + key;
-  r.Number(*o, p, "rate", e.rate, Range::NonNegative);
-  r.Number(*o, p, "lifetime", e.lifetime, Range::Positive);
-  r.Number(*o, p, "startSpeed", e.startSpeed);
-  r.Number(*o, p, "spread", e.spread, Range::NonNegative);
-  r.Number(*o, p, "startSize", e.startSize, Range::NonNegative);
-  r.Number(*o, p, "endSize", e.endSize, Range::NonNegative);
-  r.Rgba(*o, p, "startColor", e.startColor);
-  r.Rgba(*o, p, "endColor", e.endColor);
-  r.Number(*o, p, "gravity", e.gravity);
-  r.Number(*o, p, "drag", e.drag, Range::NonNegative);
-  r.Integer(*o, p, "maxParticles", e.maxParticles, 1, 100000);
-  r.Integer(*o, p, "burst", e.burst, 0, 100000);
+void ReadEmitter(DataObject& effects, const char* key, EmitterSettings& e) {
+  DataObject o = effects.Object(key);
+  o.Number("rate", e.rate, 0, 10000);
+  o.Number("lifetime", e.lifetime, Above(0), 60);
+  o.Number("startSpeed", e.startSpeed, -100, 100);
+  o.Number("spread", e.spread, 0, 100);
+  o.Number("startSize", e.startSize, 0, 100);
+  o.Number("endSize", e.endSize, 0, 100);
+  o.ColorText("startColor", e.startColor, Alpha::Allowed);
+  o.ColorText("endColor", e.endColor, Alpha::Allowed);
+  o.Number("gravity", e.gravity, -100, 100);
+  o.Number("drag", e.drag, 0, 100);
+  o.Number("maxParticles", e.maxParticles, 1, 100000);
+  o.Number("burst", e.burst, 0, 100000);
 }
 
-void ReadEffects(FieldReader& r, const json& root, CarEffects& fx) {
-  const json* o = r.Object(root, "", "effects");
-  if (!o) return;
-  ReadEmitter(r, *o, "smoke", fx.smoke);
-  ReadEmitter(r, *o, "tire", fx.tire);
-  ReadEmitter(r, *o, "dirt", fx.dirt);
-  ReadEmitter(r, *o, "flame", fx.flame);
-  const json* t = r.Object(*o, "effects", "trail");
-  if (!t) return;
-  const std::string p = "effects.trail";
-  r.Number(*t, p, "width", fx.trail.width, Range::Positive);
-  r.Number(*t, p, "minVertexDistance", fx.trail.minVertexDistance, Range::Positive);
-  r.Rgba(*t, p, "color", fx.trail.color);
-  r.Number(*t, p, "lifeAfterDetach", fx.trail.lifeAfterDetach, Range::NonNegative);
-  r.Integer(*t, p, "maxPoints", fx.trail.maxPoints, 2, 1000000);
+void ReadEffects(DataObject& root, CarEffects& fx) {
+  DataObject o = root.Object("effects");
+  ReadEmitter(o, "smoke", fx.smoke);
+  ReadEmitter(o, "tire", fx.tire);
+  ReadEmitter(o, "dirt", fx.dirt);
+  ReadEmitter(o, "flame", fx.flame);
+  DataObject t = o.Object("trail");
+  t.Number("width", fx.trail.width, Above(0), 10);
+  t.Number("minVertexDistance", fx.trail.minVertexDistance, Above(0), 100);
+  t.ColorText("color", fx.trail.color, Alpha::Allowed);
+  t.Number("lifeAfterDetach", fx.trail.lifeAfterDetach, 0, 3600);
+  t.Number("maxPoints", fx.trail.maxPoints, 2, 100000);
 }
 
 // Clip names become file names in the sounds folder: letters, digits, '_' and '-' only.
@@ -157,22 +121,51 @@ bool IsClipName(const std::string& n) {
   return true;
 }
 
-void ReadSounds(FieldReader& r, const json& root, CarSounds& s) {
-  const json* o = r.Object(root, "", "sounds");
-  if (!o) return;
-  const std::string p = "sounds";
-  r.StringList(*o, p, "impacts", s.impacts, 1);
-  r.StringList(*o, p, "backfires", s.backfires, 1);
-  r.String(*o, p, "tireSqueal", s.tireSqueal);
-  r.String(*o, p, "blowOff", s.blowOff);
-  for (size_t i = 0; i < s.impacts.size() && r.ok(); ++i)
-    if (!IsClipName(s.impacts[i])) r.Fail("sounds.impacts[" + std::to_string(i) + "]", "must be a clip name");
-  for (size_t i = 0; i < s.backfires.size() && r.ok(); ++i)
-    if (!IsClipName(s.backfires[i])) r.Fail("sounds.backfires[" + std::to_string(i) + "]", "must be a clip name");
-  if (r.ok() && !IsClipName(s.tireSqueal)) r.Fail("sounds.tireSqueal", "must be a clip name");
-  if (r.ok() && !IsClipName(s.blowOff)) r.Fail("sounds.blowOff", "must be a clip name");
-  r.Number(*o, p, "engineVolume", s.engineVolume, Range::Unit);
-  r.Integer(*o, p, "cylinders", s.cylinders, 1, 16);
+constexpr TextRule kClipText{.maxBytes = 1024, .allowEmpty = true}; // IsClipName says the rest
+
+void ReadClipList(DataObject& o, const char* key, std::vector<std::string>& out) {
+  DataList l = o.List(key, 1, kMaxClips);
+  std::vector<std::string> names;
+  if (!l.Strings(names, kClipText)) return;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!IsClipName(names[i])) return l.Fail(i, "must be a clip name");
+  out = std::move(names);
+}
+
+void ReadClip(DataObject& o, const char* key, std::string& out) {
+  std::string name;
+  if (!o.String(key, name, kClipText)) return;
+  if (!IsClipName(name)) return o.Fail(key, "must be a clip name");
+  out = std::move(name);
+}
+
+void ReadSounds(DataObject& root, CarSounds& s) {
+  DataObject o = root.Object("sounds");
+  ReadClipList(o, "impacts", s.impacts);
+  ReadClipList(o, "backfires", s.backfires);
+  ReadClip(o, "tireSqueal", s.tireSqueal);
+  ReadClip(o, "blowOff", s.blowOff);
+  o.Number("engineVolume", s.engineVolume, 0, 1);
+  o.Number("cylinders", s.cylinders, 1, 16);
+}
+
+bool ReadCar(DataReader& r, CarData& out, std::string& error) {
+  CarData car;
+  car.file = r.file();
+  {
+    DataObject root = r.Root();
+    root.String("name", car.name, {.maxBytes = 64});
+    ReadTuning(root, car.tuning);
+    ReadBody(root, car.body);
+    ReadWheels(root, car.wheels);
+    ReadLook(root, car.look);
+    ReadEffects(root, car.effects);
+    ReadSounds(root, car.sounds);
+  } // the unknown fields are refused here
+  error = r.error();
+  if (!r.ok()) return false;
+  out = std::move(car);
+  return true;
 }
 
 } // namespace
@@ -184,34 +177,16 @@ LayerMask CarTuning::layerMask() const {
   return m;
 }
 
-bool ParseColorText(const std::string& text, Color& out) {
-  if (text.size() != 6) return false;
-  int v[6];
-  for (size_t i = 0; i < 6; ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') v[i] = c - '0';
-    else if (c >= 'A' && c <= 'F') v[i] = c - 'A' + 10;
-    else return false;
-  }
-  out = Color{float(v[0] * 16 + v[1]) / 255.0f, float(v[2] * 16 + v[3]) / 255.0f,
-              float(v[4] * 16 + v[5]) / 255.0f, 1.0f};
-  return true;
-}
-
 bool ParseCarData(const std::string& text, const std::string& file, CarData& out, std::string& error) {
-  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, CarData& car) {
-    r.String(root, "", "name", car.name);
-    ReadTuning(r, root, car.tuning);
-    ReadBody(r, root, car.body);
-    ReadWheels(r, root, car.wheels);
-    ReadLook(r, root, car.look);
-    ReadEffects(r, root, car.effects);
-    ReadSounds(r, root, car.sounds);
-  });
+  DataReader r(file);
+  r.Parse(text);
+  return ReadCar(r, out, error);
 }
 
 bool LoadCarData(const std::string& path, CarData& out, std::string& error) {
-  return content::LoadDataFile(path, out, error, ParseCarData);
+  DataReader r(path);
+  r.Load();
+  return ReadCar(r, out, error);
 }
 
 std::vector<CarData> LoadCarList(const std::string& dataDir, Log& log) {

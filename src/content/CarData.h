@@ -2,14 +2,15 @@
 // The authored values of one car, read from data/cars/car_N.json: driving tuning, the body's
 // physics, the wheel layout, the body shape and default paint, effects and sound names.
 //
-// A file with a missing or wrong-typed field is refused as a whole with one message that
-// names the file and the field, e.g.
+// A file with a missing, wrong-typed, out-of-range or unknown field is refused as a whole
+// with one message that names the file and the field, e.g.
 //   data/cars/car_0.json: field "tuning.maxSpeed" is missing
-// No exception leaves the loader.
+// The ranges are in CarData.cpp beside each field. No exception leaves the loader.
 #include <array>
 #include <string>
 #include <vector>
 
+#include "engine/core/DataReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
@@ -125,8 +126,5 @@ bool LoadCarData(const std::string& path, CarData& out, std::string& error);
 // no file. A refused file is logged as an error and skipped, so the list may have gaps in
 // `index`; an empty result means no car could be read.
 std::vector<CarData> LoadCarList(const std::string& dataDir, Log& log);
-
-// Colour text RRGGBB (six hexadecimal digits, upper case as written by the game) to a colour.
-bool ParseColorText(const std::string& text, Color& out);
 
 } // namespace cs

@@ -5,8 +5,8 @@
 #include "driving/CarController.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
-#include "services/EngineSound.h"
-#include "services/SplineProjector.h"
+#include "engine/audio/EngineSound.h"
+#include "engine/spline/SplineProjector.h"
 
 namespace cs {
 

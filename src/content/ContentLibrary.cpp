@@ -1,6 +1,7 @@
 #include "content/ContentLibrary.h"
 
 #include "content/CarTemplate.h"
+#include "content/TextData.h"
 
 namespace cs {
 
@@ -48,6 +49,16 @@ std::shared_ptr<const ClipLibrary> ContentLibrary::CarClips(Log& log) {
   }
   carClips_ = lib;
   return carClips_;
+}
+
+std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
+  if (texts_) return texts_;
+  auto table = std::make_shared<TextTable>();
+  std::string error;
+  if (!LoadTextTable(dataDir_ + "/texts/texts.json", *table, error))
+    log.Error("[content] " + error + " (every caption shows its text id)");
+  texts_ = table;
+  return texts_;
 }
 
 std::vector<Template> ContentLibrary::CarTemplates(Log& log) {

@@ -7,6 +7,7 @@
 
 #include "content/CarData.h"
 #include "engine/core/Engine.h"
+#include "platform/TextTable.h"
 #include "services/ClipSynth.h"
 
 namespace cs {
@@ -29,6 +30,10 @@ public:
   // scene that needs no music does not pay for it.
   std::shared_ptr<const ClipLibrary> CarClips(Log& log);
 
+  // The text table (data/texts/texts.json), read on first use; a refused file is logged and
+  // leaves the table empty, so every caption shows its id.
+  std::shared_ptr<const TextTable> Texts(Log& log);
+
   // One template per car, in list order (the event run's car list).
   std::vector<Template> CarTemplates(Log& log);
   Template CarTemplate(int index, Log& log);
@@ -39,6 +44,7 @@ private:
   std::shared_ptr<const ClipLibrary> clips_;
   std::shared_ptr<const ClipLibrary> carClips_;
   std::vector<Template> templates_;
+  std::shared_ptr<const TextTable> texts_;
 };
 
 } // namespace cs

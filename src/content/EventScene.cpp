@@ -10,7 +10,7 @@
 #include "content/CarData.h"
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
-#include "content/EventUi.h"
+#include "content/screens/TrackScreen.h"
 #include "content/FieldReader.h"
 #include "content/FinishGate.h"
 #include "content/SceneParts.h"
@@ -22,7 +22,7 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "platform/StoreKeys.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 
@@ -719,7 +719,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   em.menuBack = FindClip(*clips, "ui_back", e.log);
   out.eventManager = &em;
 
-  BuildEventUi(e, em, ev);
+  BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log));
   e.EndBatch();
   return out;
 }

@@ -1,7 +1,7 @@
 #include "content/FinishGate.h"
 
 #include "engine/core/Engine.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

@@ -9,37 +9,27 @@
 #include "driving/VirtualWheel.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
+#include "engine/ui/UiTheme.h"
 
 namespace cs {
-
-Canvas& BuildScreenCanvas(Engine& e, const std::string& name) {
-  GameObject& o = e.CreateObject(name);
-  o.layer = 5;
-  StretchRect(o);
-  auto& canvas = o.AddComponent<Canvas>();
-  canvas.referenceResolution = {1920, 1080};
-  return canvas;
-}
 
 void SetScreenRotation(Transform& t, float degrees) { t.SetRotation(AngleAxis(degrees, Vec3(0, 0, 1))); }
 
 DrivingHud BuildDrivingHud(Engine& e) {
   DrivingHud hud;
   e.BeginBatch();
-  Canvas& canvas = BuildScreenCanvas(e, "Canvas");
+  Canvas& canvas = theme::AddScreenCanvas(e, "Canvas");
   canvas.matchWidthOrHeight = 0.5f;
   GameObject& canvasObj = canvas.gameObject();
   hud.canvas = &canvas;
 
   // Steering wheel, bottom left. Its centre is the pivot the finger's angle is taken about.
-  GameObject& wheelObj = e.CreateObject("SteeringWheel", &canvasObj.transform());
-  wheelObj.layer = 5;
+  GameObject& wheelObj = theme::AddUiObject(e, canvasObj.transform(), "SteeringWheel");
   PlaceRect(wheelObj, {0, 0}, {280, 280}, {420, 420});
   auto& bg = wheelObj.AddComponent<Image>();
   bg.sprite = GetSprite(SpriteKind::WheelBackground);
   hud.wheelBackground = &bg;
-  GameObject& wheelPic = e.CreateObject("WheelImage", &wheelObj.transform());
-  wheelPic.layer = 5;
+  GameObject& wheelPic = theme::AddUiObject(e, wheelObj.transform(), "WheelImage");
   PlaceRect(wheelPic, {0.5f, 0.5f}, {0, 0}, {370, 370});
   auto& wi = wheelPic.AddComponent<Image>();
   wi.sprite = GetSprite(SpriteKind::SteeringWheel);
@@ -48,8 +38,7 @@ DrivingHud BuildDrivingHud(Engine& e) {
   hud.wheel = &wheelObj.AddComponent<VirtualWheel>();
 
   // Brake, bottom right.
-  GameObject& brakeObj = e.CreateObject("BrakeBTN", &canvasObj.transform());
-  brakeObj.layer = 5;
+  GameObject& brakeObj = theme::AddUiObject(e, canvasObj.transform(), "BrakeBTN");
   PlaceRect(brakeObj, {1, 0}, {-250, 240}, {270, 270});
   auto& bi = brakeObj.AddComponent<Image>();
   bi.sprite = GetSprite(SpriteKind::BrakeButton);
@@ -61,8 +50,7 @@ DrivingHud BuildDrivingHud(Engine& e) {
   hud.brake = &vb;
 
   // Pause, top right; the event run binds it.
-  GameObject& pauseObj = e.CreateObject("PauseBTN", &canvasObj.transform());
-  pauseObj.layer = 5;
+  GameObject& pauseObj = theme::AddUiObject(e, canvasObj.transform(), "PauseBTN");
   PlaceRect(pauseObj, {1, 1}, {-95, -95}, {130, 130});
   auto& pi = pauseObj.AddComponent<Image>();
   pi.sprite = GetSprite(SpriteKind::PauseButton);

@@ -14,9 +14,6 @@ class FollowCam;
 class CameraShake;
 class KnockableProp;
 
-// A screen-filling canvas "name" on the UI layer (5), laid out for 1920 x 1080.
-Canvas& BuildScreenCanvas(Engine& engine, const std::string& name);
-
 // A canvas (reference 1920 x 1080) with the steering wheel at the bottom left (its
 // background carries VirtualWheel, the turning picture is its first child), the brake
 // button "BrakeBTN" at the bottom right and the pause button at the top right.

@@ -16,10 +16,11 @@ bool RegisterScenes(Engine& engine) {
                        [content](Engine& e) { BuildTestGround(e, *content); });
   // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A
   // refused event file is logged and leaves the menu without those events.
+  const std::string track = "TheOval";
   std::vector<EventData> events;
-  RegisterEventScenes(engine, content, "TheOval", &events);
+  RegisterEventScenes(engine, content, track, &events);
   std::vector<MenuEvent> menu;
-  for (const EventData& ev : events) menu.push_back({ev.scene, ev.title});
+  for (const EventData& ev : events) menu.push_back({ev.scene, track});
   RegisterMainMenu(engine, content, std::move(menu));
   return ok;
 }

@@ -6,65 +6,19 @@
 #include <map>
 #include <mutex>
 
+#include "engine/ui/SpriteCanvas.h"
+
 namespace cs {
 
 namespace {
 
 constexpr float kPi = 3.14159265359f;
 
-// A float RGBA canvas addressed in picture units: x and y in -1..1, y up, so the top of
-// the picture is y = +1 whatever the pixel row order.
-class PixelCanvas {
-public:
-  explicit PixelCanvas(int size) : size_(std::max(size, 8)), px_(size_t(size_) * size_t(size_) * 4, 0.0f) {}
+using sdf::Circle;
+using sdf::RoundRect;
+using sdf::Ring;
+using sdf::Segment;
 
-  // Paints where sdf(p) < 0 with straight-alpha "over"; the edge is one pixel of coverage.
-  void Fill(const std::function<float(Vec2)>& sdf, Color c) {
-    float toPx = float(size_) * 0.5f;
-    for (int row = 0; row < size_; ++row)
-      for (int col = 0; col < size_; ++col) {
-        Vec2 p((float(col) + 0.5f) / toPx - 1.0f, 1.0f - (float(row) + 0.5f) / toPx);
-        float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
-        if (cover <= 0) continue;
-        float* d = &px_[(size_t(row) * size_t(size_) + size_t(col)) * 4];
-        float as = c.a * cover, ad = d[3];
-        float ao = as + ad * (1 - as);
-        if (ao <= 0) continue;
-        d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
-        d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
-        d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
-        d[3] = ao;
-      }
-  }
-
-  Sprite ToSprite(std::string name) const {
-    Sprite s;
-    s.name = std::move(name);
-    s.width = s.height = size_;
-    s.rgba.resize(px_.size());
-    for (size_t i = 0; i < px_.size(); ++i)
-      s.rgba[i] = static_cast<unsigned char>(std::lround(std::clamp(px_[i], 0.0f, 1.0f) * 255.0f));
-    s.version = 1;
-    return s;
-  }
-
-private:
-  int size_;
-  std::vector<float> px_;
-};
-
-// Signed distances in picture units (negative inside).
-float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-float Ring(Vec2 p, Vec2 c, float r, float halfWidth) { return std::abs(glm::length(p - c) - r) - halfWidth; }
-float RoundRect(Vec2 p, Vec2 c, Vec2 half, float radius) {
-  Vec2 q = glm::abs(p - c) - half + Vec2(radius);
-  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-}
-float Segment(Vec2 p, Vec2 a, Vec2 b, float halfWidth) {
-  Vec2 pa = p - a, ba = b - a;
-  float h = std::clamp(glm::dot(pa, ba) / std::max(glm::dot(ba, ba), 1e-9f), 0.0f, 1.0f);
-  return glm::length(pa - ba * h) - halfWidth;
-}
 // An arc of a ring: the part whose direction from c lies within `halfAngle` of `dir` degrees.
 float Arc(Vec2 p, Vec2 c, float r, float halfWidth, float dirDeg, float halfAngleDeg) {
   Vec2 d = p - c;
@@ -77,7 +31,7 @@ float Arc(Vec2 p, Vec2 c, float r, float halfWidth, float dirDeg, float halfAngl
   return std::min(glm::length(p - p1), glm::length(p - p2)) - halfWidth;
 }
 
-void DrawSteeringWheel(PixelCanvas& cv) {
+void DrawSteeringWheel(SpriteCanvas& cv) {
   const Vec2 o(0, 0);
   Color shadow{0, 0, 0, 0.35f}, rim{0.13f, 0.13f, 0.15f, 1}, rimHi{0.32f, 0.33f, 0.36f, 1};
   Color hub{0.2f, 0.2f, 0.22f, 1}, knob{1.0f, 0.45f, 0.08f, 1}, knobHi{1.0f, 0.78f, 0.45f, 1};
@@ -97,7 +51,7 @@ void DrawSteeringWheel(PixelCanvas& cv) {
   cv.Fill([&](Vec2 p) { return RoundRect(p, Vec2(0, 0.85f), Vec2(0.045f, 0.08f), 0.04f); }, knobHi);
 }
 
-void DrawWheelBackground(PixelCanvas& cv) {
+void DrawWheelBackground(SpriteCanvas& cv) {
   const Vec2 o(0, 0);
   cv.Fill([&](Vec2 p) { return Circle(p, o, 0.97f); }, Color{0.05f, 0.06f, 0.08f, 0.38f});
   cv.Fill([&](Vec2 p) { return Ring(p, o, 0.94f, 0.018f); }, Color{1, 1, 1, 0.45f});
@@ -111,7 +65,7 @@ void DrawWheelBackground(PixelCanvas& cv) {
 }
 
 // The handbrake mark: a ring between two brackets with an exclamation mark inside.
-void DrawBrakeButton(PixelCanvas& cv, bool held) {
+void DrawBrakeButton(SpriteCanvas& cv, bool held) {
   const Vec2 o(0, 0);
   Color fill = held ? Color{1.0f, 0.62f, 0.1f, 0.95f} : Color{0.82f, 0.1f, 0.09f, 0.9f};
   Color edge = held ? Color{1.0f, 0.9f, 0.55f, 1} : Color{1, 1, 1, 0.85f};
@@ -127,12 +81,25 @@ void DrawBrakeButton(PixelCanvas& cv, bool held) {
   cv.Fill([&](Vec2 p) { return Circle(p, Vec2(0, -0.19f), 0.055f); }, mark);
 }
 
-void DrawPauseButton(PixelCanvas& cv) {
+void DrawPauseButton(SpriteCanvas& cv) {
   const Vec2 o(0, 0);
   cv.Fill([&](Vec2 p) { return Circle(p, o, 0.9f); }, Color{0.05f, 0.06f, 0.08f, 0.55f});
   cv.Fill([&](Vec2 p) { return Ring(p, o, 0.86f, 0.035f); }, Color{1, 1, 1, 0.85f});
   for (float x : {-0.2f, 0.2f})
     cv.Fill([&](Vec2 p) { return RoundRect(p, Vec2(x, 0), Vec2(0.1f, 0.4f), 0.05f); }, Color{1, 1, 1, 1});
+}
+
+// The result star and the medal are white so the results' tint colours them; the medal's
+// rim and dimple star are greys that the tint colours alike.
+void DrawResultStar(SpriteCanvas& cv) {
+  cv.Fill([](Vec2 p) { return sdf::Star(p, Vec2(0), 0.95f, 0.42f); }, Color{1, 1, 1, 1});
+}
+
+void DrawMedal(SpriteCanvas& cv) {
+  const Vec2 o(0, 0);
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.95f); }, Color{0.82f, 0.82f, 0.82f, 1});
+  cv.Fill([&](Vec2 p) { return Circle(p, o, 0.8f); }, Color{0.9f, 0.9f, 0.9f, 1});
+  cv.Fill([&](Vec2 p) { return sdf::Star(p, o, 0.95f / 1.7f, 0.42f / 1.7f); }, Color{1, 1, 1, 1});
 }
 
 const char* SpriteName(SpriteKind k) {
@@ -142,6 +109,8 @@ const char* SpriteName(SpriteKind k) {
   case SpriteKind::BrakeButton: return "brake_button";
   case SpriteKind::BrakeButtonHeld: return "brake_button_held";
   case SpriteKind::PauseButton: return "pause_button";
+  case SpriteKind::ResultStar: return "result_star";
+  case SpriteKind::Medal: return "medal";
   }
   return "sprite";
 }
@@ -149,13 +118,15 @@ const char* SpriteName(SpriteKind k) {
 } // namespace
 
 Sprite DrawSprite(SpriteKind kind, int size) {
-  PixelCanvas cv(size);
+  SpriteCanvas cv(size);
   switch (kind) {
   case SpriteKind::SteeringWheel: DrawSteeringWheel(cv); break;
   case SpriteKind::WheelBackground: DrawWheelBackground(cv); break;
   case SpriteKind::BrakeButton: DrawBrakeButton(cv, false); break;
   case SpriteKind::BrakeButtonHeld: DrawBrakeButton(cv, true); break;
   case SpriteKind::PauseButton: DrawPauseButton(cv); break;
+  case SpriteKind::ResultStar: DrawResultStar(cv); break;
+  case SpriteKind::Medal: DrawMedal(cv); break;
   }
   return cv.ToSprite(SpriteName(kind));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The pictures of the track screen's controls, drawn in code (antialiased signed-distance
+// The pictures of the track screen's controls and results, drawn in code (antialiased signed-distance
 // shapes) so the game ships no image files. Pixels are RGBA, row 0 is the top row.
 //
 // Each picture is drawn once per size and kept: the pictures never change, so the cache is
@@ -16,6 +16,8 @@ enum class SpriteKind {
   BrakeButton,     // the brake button as normally shown
   BrakeButtonHeld, // the brake button after a long press (foot brake)
   PauseButton,     // two bars in a disc
+  ResultStar,      // a result category's star, white (tinted when earned)
+  Medal,           // the results' medal, white and light greys (tinted per tier)
 };
 
 // Draws a picture of the given kind, size x size pixels (not cached).

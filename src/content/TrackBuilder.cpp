@@ -6,7 +6,7 @@
 #include "content/SceneParts.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 

@@ -15,23 +15,22 @@
 #include "driving/CameraShake.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
 #include "platform/IHaptics.h"
 #include "platform/IStore.h"
+#include "platform/Layers.h"
+#include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
-#include "services/EngineSound.h"
-#include "services/Spline.h"
-#include "services/SplineProjector.h"
 
 namespace cs {
 
 namespace {
 
-constexpr int kTrackLayer = 12;
-constexpr int kOffTrackLayer = 13;
-constexpr int kObstacleLayerA = 14;
-constexpr int kObstacleLayerB = 15;
 
 constexpr float kHandbrakeSeconds = 2;
 constexpr float kHandbrakeThresholdDivisor = 1.65f;
@@ -69,6 +68,7 @@ void CarController::Start() {
   virtualWheel = e.FindObjectOfType<VirtualWheel>();
   if (!rb) note("Rigidbody on the car");
   if (!engineSound) note("EngineSound on the car");
+  else engineSound->SetRange(minRPM, maxRPM); // the voice sounds the car's own rpm range
   if (!virtualWheel) note("VirtualWheel");
 
   // 2. fixed ray origins: the containers themselves move with the suspension
@@ -104,7 +104,7 @@ void CarController::Start() {
   startDrag = rb ? rb->drag : 0;
 
   // 6. driving line and the sideways-speed samples, outside the tutorial
-  if (e.activeScene().name.find("Tutorial") != std::string::npos) {
+  if (scenes::IsTutorial(e.activeScene().name)) {
     tutorial = true;
   } else if (!tutorial) {
     if (GameObject* line = e.Find("DrivingLine")) drivingLine = line->GetComponent<Spline>();
@@ -131,8 +131,8 @@ void CarController::Start() {
   threshold = driftThreshold;
 
   // 9. the saved haptics setting, read only here
-  if (IStore* store = e.services.Get<IStore>())
-    if (store->HasKey(keys::kFeedback) && store->GetInt(keys::kFeedback) == 0) feedback = false;
+  IStore& store = ServicesOf(e).store();
+  if (store.HasKey(keys::kFeedback) && store.GetInt(keys::kFeedback) == 0) feedback = false;
 
   if (!missing.empty()) e.log.Error("CarController on '" + gameObject().name + "': missing " + missing);
 }
@@ -227,9 +227,9 @@ void CarController::FixedUpdate() {
     Vec3 origin = wheelPositions[i]->position();
     RaycastHit hit;
     if (!e.physics().Raycast(origin, -vec3::up, rideHeight, myLayerMask, hit)) continue;
-    if (hit.layer == kOffTrackLayer)
+    if (hit.layer == layers::kOffTrack)
       onTrack = false;
-    else if (hit.layer == kTrackLayer)
+    else if (hit.layer == layers::kTrackSurface)
       onTrack = true;
     float compression = (rideHeight - hit.distance) / rideHeight;
     // The damper uses the whole body's vertical speed, scaled by compression like the spring.
@@ -396,7 +396,7 @@ Routine CarController::DoFadeOff() {
 
 void CarController::OnCollisionEnter(const Collision& c) {
   if (collisionTimer > 0) return;
-  if (c.layer != kObstacleLayerA && c.layer != kObstacleLayerB) return;
+  if (!layers::IsObstacle(c.layer)) return;
   const float m = glm::length(c.impulse);
   float time;
   HapticPulse pulse;
@@ -451,7 +451,7 @@ bool CarController::EventStarted() const { return eventManager && eventManager->
 
 void CarController::Pulse(HapticPulse kind) {
   if (!feedback) return;
-  if (IHaptics* h = engine().services.Get<IHaptics>()) h->Pulse(kind);
+  ServicesOf(engine()).haptics().Pulse(kind);
 }
 
 } // namespace cs

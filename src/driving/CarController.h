@@ -22,6 +22,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "platform/IHaptics.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -65,7 +66,7 @@ public:
   std::array<Transform*, 4> wheelPositions{}; // fixed ray origins, created at set-up
 
   // --- authored tuning --------------------------------------------------------------------
-  LayerMask myLayerMask = LayerBit(12) | LayerBit(13); // layers the suspension rays hit
+  LayerMask myLayerMask = LayerBit(layers::kTrackSurface) | LayerBit(layers::kOffTrack); // layers the suspension rays hit
   float gravity = 0;           // extra downward force every physics step
   float rideHeight = 0.5f;     // world units: ray length and spring rest length
   float springForce = 0;       // spring strength (acceleration at full compression)

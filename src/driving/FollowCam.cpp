@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
+#include "platform/IPlatformQuery.h"
+#include "platform/Services.h"
 
 namespace cs {
 
@@ -23,7 +25,7 @@ float FollowCam::DeviceDiagonalSizeInInches() const {
 
 void FollowCam::Awake() {
   // More of the track in view on large screens; the editor keeps the authored framing.
-  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !engine().isEditor) height *= kLargeScreenRaise;
+  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !ServicesOf(engine()).platform().IsEditor()) height *= kLargeScreenRaise;
 }
 
 void FollowCam::FixedUpdate() {

@@ -6,7 +6,6 @@
 
 #include "driving/CarController.h"
 #include "driving/FollowCam.h"
-#include "events/GameServiceIds.h"
 #include "events/LineManager.h"
 #include "events/Scoring.h"
 #include "frontend/MusicManager.h"
@@ -14,6 +13,8 @@
 #include "platform/IHaptics.h"
 #include "platform/IRecorder.h"
 #include "platform/IStore.h"
+#include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -48,9 +49,9 @@ void SetText(Text* t, const std::string& s) {
 
 void EventManager::Awake() {
   self_ = this;
-  IStore* store = engine().services.Get<IStore>();
+  IStore& store = ServicesOf(engine()).store();
   // 1-2. the saved car at the start point
-  int32_t index = store ? store->GetInt(keys::kSelectedCar) : 0;
+  int32_t index = store.GetInt(keys::kSelectedCar);
   if (index < 0 || index >= int32_t(carModels.size())) {
     if (!carModels.empty())
       engine().log.Warning("EventManager: saved selectedCar " + std::to_string(index) + " is not in the car list (" +
@@ -80,12 +81,12 @@ void EventManager::Awake() {
   // 7. let the car drop onto the track, then hold it
   StartRoutine(DelayRB());
   // 8.
-  if (engine().activeScene().name.find("Tutorial") != std::string::npos) tutorial = true;
+  if (scenes::IsTutorial(engine().activeScene().name)) tutorial = true;
 }
 
 void EventManager::Start() {
-  IStore* store = engine().services.Get<IStore>();
-  if (store && store->HasKey(keys::kFeedback) && store->GetInt(keys::kFeedback) == 0) feedback = false;
+  IStore& store = ServicesOf(engine()).store();
+  if (store.HasKey(keys::kFeedback) && store.GetInt(keys::kFeedback) == 0) feedback = false;
 }
 
 Routine EventManager::DelayRB() {
@@ -111,8 +112,8 @@ void EventManager::Begin() {
   Show(startPanel, false);
   if (musicManager) musicManager->FadeOff();
   StartRoutine(CountDown());
-  IRecorder* rec = engine().services.Get<IRecorder>();
-  if (rec && rec->IsSupported() && !tutorial) rec->StartRecording();
+  IRecorder& rec = ServicesOf(engine()).recorder();
+  if (rec.IsSupported() && !tutorial) rec.StartRecording();
 }
 
 Routine EventManager::CountDown() {
@@ -161,22 +162,23 @@ void EventManager::MainMenu() { LeaveScene(menuBack, false); }
 
 void EventManager::LeaveScene(const std::shared_ptr<const AudioClip>& clip, bool reload) {
   Pulse();
-  IRecorder* rec = engine().services.Get<IRecorder>();
-  if (rec && rec->IsSupported() && rec->IsRecording()) rec->StopRecording();
+  IRecorder& rec = ServicesOf(engine()).recorder();
+  if (rec.IsSupported() && rec.IsRecording()) rec.StopRecording();
   PlayClip(clip);
   SetMasterVolume(0);
   engine().time.timeScale = 1;
   if (reload)
     engine().LoadScene(engine().activeScene().buildIndex);
   else
-    engine().LoadScene("MainMenu");
+    engine().LoadScene(scenes::kMainMenu);
 }
 
 // --- results -------------------------------------------------------------------------------
 
 Routine EventManager::ShowScoreboard() {
   Log& log = engine().log;
-  IStore* store = engine().services.Get<IStore>();
+  Services& services = ServicesOf(engine());
+  IStore& store = services.store();
   // 1-2. the controls leave the screen
   SetControlsShown(false);
   co_await Seconds(2);
@@ -222,7 +224,7 @@ Routine EventManager::ShowScoreboard() {
   // 9. the stored best finish of this event
   const std::string sceneName = engine().activeScene().name;
   std::string best;
-  if (store && store->HasKey(sceneName)) best = store->GetString(sceneName);
+  if (store.HasKey(sceneName)) best = store.GetString(sceneName);
 
   // 10. the tier
   resultTier = ChooseTier(starTotal, platinum, gold, silver, bronze);
@@ -242,21 +244,20 @@ Routine EventManager::ShowScoreboard() {
     Show(v.caption, true);
     coinsEarned = v.coins;
     SetText(coinsEarnedText, std::to_string(coinsEarned));
-    int32_t balance = AddCoins(store ? store->GetInt(keys::kCoinBalance) : 0, v.coins);
-    if (store) store->SetInt(keys::kCoinBalance, balance);
+    int32_t balance = AddCoins(store.GetInt(keys::kCoinBalance), v.coins);
+    store.SetInt(keys::kCoinBalance, balance);
     SetText(coinBalanceText, std::to_string(balance));
-    if (store && UpgradesBestFinish(best, resultTier)) store->SetString(sceneName, StoredMedalName(resultTier));
-    if (store && !store->HasKey(keys::kFirstMedal)) {
-      store->SetInt(keys::kFirstMedal, 1);
-      if (IGameServices* gs = engine().services.Get<IGameServices>())
-        gs->ReportProgress(GameServiceIds::achievement_warming_the_tires.value(), 100.0);
+    if (UpgradesBestFinish(best, resultTier)) store.SetString(sceneName, StoredMedalName(resultTier));
+    if (!store.HasKey(keys::kFirstMedal)) {
+      store.SetInt(keys::kFirstMedal, 1);
+      services.gameServices().ReportProgress(services.gameServiceIds().achievement_warming_the_tires, 100.0);
     }
   } else {
     // 12. no medal: nothing is paid or stored
     incomplete = true;
     if (medalImage) medalImage->color = incompleteColor;
     Show(incompleteText, true);
-    SetText(coinBalanceText, std::to_string(store ? store->GetInt(keys::kCoinBalance) : 0));
+    SetText(coinBalanceText, std::to_string(store.GetInt(keys::kCoinBalance)));
   }
 
   // 13. the end panel over the track camera
@@ -266,34 +267,28 @@ Routine EventManager::ShowScoreboard() {
   if (trackCamera) trackCamera->SetEnabled(true);
 
   // 14. the double-coins offer
-  IRewardedAds* ads = engine().services.Get<IRewardedAds>();
-  if (ads && ads->IsReady(kRewardedPlacement) && !incomplete) Show(doubleCoinsButton, true);
+  if (services.adverts().IsReady(kRewardedPlacement) && !incomplete) Show(doubleCoinsButton, true);
 
   // 15-16. close the recording and offer the replay
   co_await Seconds(1.5f);
-  IRecorder* rec = engine().services.Get<IRecorder>();
-  if (rec && rec->IsSupported()) {
-    rec->StopRecording();
-    rec->SetMetadata("Event", engine().activeScene().name);
+  IRecorder& rec = ServicesOf(engine()).recorder();
+  if (rec.IsSupported()) {
+    rec.StopRecording();
+    rec.SetMetadata("Event", engine().activeScene().name);
     MedalTier shown = Shown(platinumText) ? MedalTier::Platinum
                       : Shown(goldText)   ? MedalTier::Gold
                       : Shown(silverText) ? MedalTier::Silver
                       : Shown(bronzeText) ? MedalTier::Bronze
                                           : MedalTier::Incomplete;
-    rec->SetMetadata("Medal", RecordingMedalName(shown));
+    rec.SetMetadata("Medal", RecordingMedalName(shown));
     Show(replayButton, true);
   }
 }
 
 void EventManager::DoubleCoins() {
   Pulse();
-  IRewardedAds* ads = engine().services.Get<IRewardedAds>();
-  if (!ads) {
-    OnAdResult(AdResult::Failed);
-    return;
-  }
   Ref<EventManager> self = this;
-  ads->Show(kRewardedPlacement, [self](AdResult r) {
+  ServicesOf(engine()).adverts().Show(kRewardedPlacement, [self](AdResult r) {
     if (self) self->OnAdResult(r); // the scene may have been left while the advert showed
   });
 }
@@ -307,9 +302,9 @@ void EventManager::OnAdResult(AdResult result) {
     engine().log.Info("The ad was skipped before reaching the end.");
     break;
   case AdResult::Finished: {
-    IStore* store = engine().services.Get<IStore>();
-    int32_t balance = AddCoins(store ? store->GetInt(keys::kCoinBalance) : 0, coinsEarned);
-    if (store) store->SetInt(keys::kCoinBalance, balance);
+    IStore& store = ServicesOf(engine()).store();
+    int32_t balance = AddCoins(store.GetInt(keys::kCoinBalance), coinsEarned);
+    store.SetInt(keys::kCoinBalance, balance);
     SetText(coinBalanceText, std::to_string(balance));
     SetText(coinsEarnedText, std::to_string(AddCoins(coinsEarned, coinsEarned)));
     Show(doubleCoinsButton, false);
@@ -321,14 +316,15 @@ void EventManager::OnAdResult(AdResult result) {
 
 void EventManager::ViewReplay() {
   Pulse();
-  if (IRecorder* rec = engine().services.Get<IRecorder>()) rec->PlayLastRecording();
+  ServicesOf(engine()).recorder().PlayLastRecording();
 }
 
 // --- helpers -------------------------------------------------------------------------------
 
 void EventManager::Pulse(bool success) {
   if (!feedback) return;
-  if (IHaptics* h = engine().services.Get<IHaptics>()) success ? h->Success() : h->Selection();
+  IHaptics& h = ServicesOf(engine()).haptics();
+  success ? h.Success() : h.Selection();
 }
 
 void EventManager::PlayClip(const std::shared_ptr<const AudioClip>& clip) {

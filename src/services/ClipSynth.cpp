@@ -1,7 +1,7 @@
 // Clip recipes: reading (with a message naming the file and field on any fault) and synthesis.
 //
 //   model       voices (oscillator + envelopes + filters), layers, music tracks
-//   reading     field readers that record the first fault, then the recipe parsers
+//   reading     the recipe parsers on the data reader
 //   synthesis   one voice into a buffer (wrapping round for loops), notes, the mix
 //   library     files on disk, fallbacks
 //
@@ -11,12 +11,13 @@
 // kept, so the state at the first sample is the state after the last.
 #include "services/ClipSynth.h"
 
+#include "engine/core/DataReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <vector>
 
@@ -103,181 +104,74 @@ struct Recipe {
 
 // --- reading -----------------------------------------------------------------------------
 
-std::string Join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-
 std::string Num(double v) {
   std::ostringstream s;
   s << v;
   return s.str();
 }
 
+// A recipe read for SynthesizeClip: `source` names the file in messages, `error` takes the
+// first fault.
 struct Reader {
   std::string source;
   Log& log;
   std::string error;
-
-  bool ok() const { return error.empty(); }
-  void Fail(const std::string& field, const std::string& what) {
-    if (error.empty()) error = source + ": field \"" + field + "\" " + what;
-  }
-  // A misspelt field would otherwise be silently ignored.
-  void WarnUnknown(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-      bool found = false;
-      for (const char* k : known) found = found || it.key() == k;
-      if (!found) log.Warning(source + ": field \"" + Join(path, it.key()) + "\" is not known and is ignored");
-    }
-  }
-
-  const json* Find(const json& obj, const std::string& path, const char* key, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-      if (required) Fail(Join(path, key), "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  bool Number(const json& obj, const std::string& path, const char* key, float& out, float lo, float hi,
-              bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    if (!v->is_number()) {
-      Fail(Join(path, key), "must be a number");
-      return false;
-    }
-    double d = v->get<double>();
-    if (!(d >= lo && d <= hi)) {
-      Fail(Join(path, key), "must be between " + Num(lo) + " and " + Num(hi));
-      return false;
-    }
-    out = float(d);
-    return true;
-  }
-
-  bool Integer(const json& obj, const std::string& path, const char* key, int64_t& out, int64_t lo, int64_t hi,
-               bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    if (!v->is_number_integer()) {
-      Fail(Join(path, key), "must be a whole number");
-      return false;
-    }
-    int64_t i = v->is_number_unsigned() ? int64_t(std::min<uint64_t>(v->get<uint64_t>(), uint64_t(INT64_MAX)))
-                                        : v->get<int64_t>();
-    if (i < lo || i > hi) {
-      Fail(Join(path, key), "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
-      return false;
-    }
-    out = i;
-    return true;
-  }
-
-  bool Bool(const json& obj, const std::string& path, const char* key, bool& out) {
-    const json* v = Find(obj, path, key, false);
-    if (!v) return false;
-    if (!v->is_boolean()) {
-      Fail(Join(path, key), "must be true or false");
-      return false;
-    }
-    out = v->get<bool>();
-    return true;
-  }
-
-  const json* Object(const json& obj, const std::string& path, const char* key, bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (v && !v->is_object()) {
-      Fail(Join(path, key), "must be an object");
-      return nullptr;
-    }
-    return v;
-  }
-
-  const std::string* String(const json& obj, const std::string& path, const char* key, bool required = false) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return nullptr;
-    if (!v->is_string()) {
-      Fail(Join(path, key), "must be a string");
-      return nullptr;
-    }
-    return v->get_ptr<const std::string*>();
-  }
-
-  // A number, or {"start", "end", "curve": "linear" | "exp"}.
-  bool ReadSweep(const json& obj, const std::string& path, const char* key, Sweep& out, float lo, float hi,
-                 bool required) {
-    const json* v = Find(obj, path, key, required);
-    if (!v) return false;
-    const std::string field = Join(path, key);
-    if (v->is_number()) {
-      double d = v->get<double>();
-      if (!(d >= lo && d <= hi)) {
-        Fail(field, "must be between " + Num(lo) + " and " + Num(hi));
-        return false;
-      }
-      out = {float(d), float(d), false, true};
-      return true;
-    }
-    if (!v->is_object()) {
-      Fail(field, "must be a number or an object with \"start\" and \"end\"");
-      return false;
-    }
-    WarnUnknown(*v, field, {"start", "end", "curve"});
-    out.set = true;
-    Number(*v, field, "start", out.start, lo, hi, true);
-    Number(*v, field, "end", out.end, lo, hi, true);
-    if (const std::string* c = String(*v, field, "curve")) {
-      if (*c == "exp")
-        out.exponential = true;
-      else if (*c != "linear")
-        Fail(Join(field, "curve"), "must be \"linear\" or \"exp\"");
-    }
-    return ok();
-  }
-
-  void ReadVoice(const json& obj, const std::string& path, Voice& v, bool frequencyRequired) {
-    const std::string* w = String(obj, path, "wave", true);
-    if (w) {
-      if (*w == "sine")
-        v.wave = Wave::Sine;
-      else if (*w == "saw")
-        v.wave = Wave::Saw;
-      else if (*w == "square")
-        v.wave = Wave::Square;
-      else if (*w == "triangle")
-        v.wave = Wave::Triangle;
-      else if (*w == "noise")
-        v.wave = Wave::Noise;
-      else
-        Fail(Join(path, "wave"), "must be one of sine, saw, square, triangle, noise");
-    }
-    Number(obj, path, "gain", v.gain, 0, 4);
-    ReadSweep(obj, path, "frequency", v.frequency, 1, 20000, frequencyRequired && ok() && v.wave != Wave::Noise);
-    Number(obj, path, "duty", v.duty, 0.01f, 0.99f);
-    ReadSweep(obj, path, "lowpass", v.lowpass, 20, 20000, false);
-    Number(obj, path, "highpass", v.highpass, 0, 20000);
-    if (const json* vib = Object(obj, path, "vibrato")) {
-      const std::string p = Join(path, "vibrato");
-      WarnUnknown(*vib, p, {"rate", "depth"});
-      Number(*vib, p, "rate", v.vibratoRate, 0, 50, true);
-      Number(*vib, p, "depth", v.vibratoDepth, 0, 12, true);
-    }
-    if (const json* tr = Object(obj, path, "tremolo")) {
-      const std::string p = Join(path, "tremolo");
-      WarnUnknown(*tr, p, {"rate", "depth"});
-      Number(*tr, p, "rate", v.tremoloRate, 0, 100, true);
-      Number(*tr, p, "depth", v.tremoloDepth, 0, 1, true);
-    }
-    if (const json* env = Object(obj, path, "envelope")) {
-      const std::string p = Join(path, "envelope");
-      WarnUnknown(*env, p, {"attack", "decay", "sustain", "release"});
-      Number(*env, p, "attack", v.envelope.attack, 0, kMaxSeconds);
-      Number(*env, p, "decay", v.envelope.decay, 0, kMaxSeconds);
-      Number(*env, p, "sustain", v.envelope.sustain, 0, 1);
-      Number(*env, p, "release", v.envelope.release, 0, kMaxSeconds);
-    }
-  }
 };
+
+// A number, or {"start", "end", "curve": "linear" | "exp"}.
+void ReadSweep(DataObject& o, const char* key, Sweep& out, float lo, float hi, bool required) {
+  switch (o.KindOf(key)) {
+  case DataKind::Missing:
+    o.Optional(key);
+    if (required) o.Fail(key, "is missing");
+    return;
+  case DataKind::Number: {
+    float v = 0;
+    if (o.Number(key, v, lo, hi)) out = {v, v, false, true};
+    return;
+  }
+  case DataKind::Object: {
+    DataObject so = o.Object(key);
+    Sweep w;
+    w.set = true;
+    bool ok = so.Number("start", w.start, lo, hi);
+    ok = so.Number("end", w.end, lo, hi) && ok;
+    size_t curve = 0;
+    if (so.Optional("curve")) ok = so.Choice("curve", curve, {"linear", "exp"}) && ok;
+    w.exponential = curve == 1;
+    if (ok) out = w;
+    return;
+  }
+  default:
+    o.Optional(key);
+    o.Fail(key, "must be a number or an object with \"start\" and \"end\"");
+  }
+}
+
+void ReadVoice(DataObject& o, Voice& v, bool frequencyRequired) {
+  o.Choice("wave", v.wave,
+           {{"sine", Wave::Sine}, {"saw", Wave::Saw}, {"square", Wave::Square}, {"triangle", Wave::Triangle},
+            {"noise", Wave::Noise}});
+  o.OptionalNumber("gain", v.gain, 0, 4);
+  ReadSweep(o, "frequency", v.frequency, 1, 20000, frequencyRequired && v.wave != Wave::Noise);
+  o.OptionalNumber("duty", v.duty, 0.01f, 0.99f);
+  ReadSweep(o, "lowpass", v.lowpass, 20, 20000, false);
+  o.OptionalNumber("highpass", v.highpass, 0, 20000);
+  if (DataObject vib = o.OptionalObject("vibrato")) {
+    vib.Number("rate", v.vibratoRate, 0, 50);
+    vib.Number("depth", v.vibratoDepth, 0, 12);
+  }
+  if (DataObject tr = o.OptionalObject("tremolo")) {
+    tr.Number("rate", v.tremoloRate, 0, 100);
+    tr.Number("depth", v.tremoloDepth, 0, 1);
+  }
+  if (DataObject env = o.OptionalObject("envelope")) {
+    env.OptionalNumber("attack", v.envelope.attack, 0, kMaxSeconds);
+    env.OptionalNumber("decay", v.envelope.decay, 0, kMaxSeconds);
+    env.OptionalNumber("sustain", v.envelope.sustain, 0, 1);
+    env.OptionalNumber("release", v.envelope.release, 0, kMaxSeconds);
+  }
+}
 
 // "A4", "C#5", "Eb3": equal temperament, A4 = 440 Hz.
 bool NoteFrequency(const std::string& t, float& hz) {
@@ -302,53 +196,37 @@ bool NoteFrequency(const std::string& t, float& hz) {
   return true;
 }
 
-void ReadMusic(Reader& r, const json& m, Recipe& out) {
-  const std::string path = "music";
-  r.WarnUnknown(m, path, {"tempo", "stepsPerBeat", "instruments", "tracks"});
+void ReadMusic(DataObject& root, Recipe& out) {
+  DataObject m = root.Object("music");
+  DataReader& r = *root.reader();
   out.music = true;
-  r.Number(m, path, "tempo", out.tempo, 20, 300, true);
-  int64_t spb = out.stepsPerBeat;
-  if (r.Integer(m, path, "stepsPerBeat", spb, 1, 8)) out.stepsPerBeat = int(spb);
-  if (const json* inst = r.Object(m, path, "instruments", true)) {
-    if (inst->empty()) r.Fail("music.instruments", "must name at least one instrument");
-    for (auto it = inst->begin(); it != inst->end() && r.ok(); ++it) {
-      const std::string p = "music.instruments." + it.key();
-      if (!it->is_object()) {
-        r.Fail(p, "must be an object");
-        break;
-      }
-      r.WarnUnknown(*it, p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo", "envelope"});
+  m.Number("tempo", out.tempo, 20, 300);
+  m.OptionalNumber("stepsPerBeat", out.stepsPerBeat, 1, 8);
+  if (DataObject inst = m.Object("instruments")) {
+    if (inst.size() == 0) m.Fail("instruments", "must name at least one instrument");
+    if (inst.size() > 32) m.Fail("instruments", "must name at most 32 instruments");
+    for (const std::string& name : inst.Keys()) {
+      DataObject io = inst.Object(name);
+      if (!io || !r.ok()) break;
       Voice v;
-      r.ReadVoice(*it, p, v, false);
-      out.instruments[it.key()] = v;
+      ReadVoice(io, v, false);
+      out.instruments[name] = v;
     }
   }
   if (!r.ok()) return;
-  const json* tracks = r.Find(m, path, "tracks", true);
-  if (!tracks) return;
-  if (!tracks->is_array() || tracks->empty()) {
-    r.Fail("music.tracks", "must be a list of at least one track");
-    return;
-  }
-  for (size_t i = 0; i < tracks->size() && r.ok(); ++i) {
-    const std::string p = "music.tracks[" + std::to_string(i) + "]";
-    const json& tj = (*tracks)[i];
-    if (!tj.is_object()) {
-      r.Fail(p, "must be an object");
-      return;
-    }
-    r.WarnUnknown(tj, p, {"instrument", "notes", "gain", "transpose"});
+  DataList tracks = m.List("tracks", 1, 64);
+  for (size_t i = 0; i < tracks.size() && r.ok(); ++i) {
+    DataObject tj = tracks.Object(i);
+    if (!tj) return;
     Track t;
-    if (const std::string* name = r.String(tj, p, "instrument", true)) {
-      t.instrument = *name;
-      if (!out.instruments.count(*name)) r.Fail(p + ".instrument", "names no instrument \"" + *name + "\"");
-    }
-    r.Number(tj, p, "gain", t.gain, 0, 4);
-    int64_t tr = 0;
-    if (r.Integer(tj, p, "transpose", tr, -48, 48)) t.transpose = int(tr);
-    const std::string* notes = r.String(tj, p, "notes", true);
+    if (tj.String("instrument", t.instrument, {.maxBytes = 64}) && !out.instruments.count(t.instrument))
+      tj.Fail("instrument", "names no instrument \"" + t.instrument + "\"");
+    tj.OptionalNumber("gain", t.gain, 0, 4);
+    tj.OptionalNumber("transpose", t.transpose, -48, 48);
+    std::string notes;
+    tj.String("notes", notes, {.maxBytes = 64 * 1024});
     if (!r.ok()) return;
-    std::istringstream in(*notes);
+    std::istringstream in(notes);
     std::string tok;
     while (in >> tok) {
       if (tok == "|") continue; // bar line, for the reader's eye
@@ -361,81 +239,62 @@ void ReadMusic(Reader& r, const json& m, Recipe& out) {
         s.kind = Step::Hit;
       else if (NoteFrequency(tok, s.frequency))
         s.kind = Step::Note;
-      else {
-        r.Fail(p + ".notes", "has a bad note \"" + tok + "\" at step " + std::to_string(t.steps.size() + 1));
-        return;
-      }
-      if (s.kind == Step::Hit && !out.instruments[t.instrument].frequency.set &&
-          out.instruments[t.instrument].wave != Wave::Noise) {
-        r.Fail(p + ".notes", "uses \"x\" but instrument \"" + t.instrument + "\" has no frequency");
-        return;
-      }
+      else
+        return tj.Fail("notes", "has a bad note \"" + tok + "\" at step " + std::to_string(t.steps.size() + 1));
+      const Voice& inst = out.instruments.at(t.instrument);
+      if (s.kind == Step::Hit && !inst.frequency.set && inst.wave != Wave::Noise)
+        return tj.Fail("notes", "uses \"x\" but instrument \"" + t.instrument + "\" has no frequency");
       t.steps.push_back(s);
     }
-    if (t.steps.empty()) {
-      r.Fail(p + ".notes", "has no steps");
-      return;
-    }
+    if (t.steps.empty()) return tj.Fail("notes", "has no steps");
     out.tracks.push_back(std::move(t));
   }
   if (!r.ok()) return;
   size_t loopSteps = 0;
   for (auto& t : out.tracks) loopSteps = std::max(loopSteps, t.steps.size());
   for (size_t i = 0; i < out.tracks.size(); ++i)
-    if (loopSteps % out.tracks[i].steps.size() != 0) {
-      r.Fail("music.tracks[" + std::to_string(i) + "].notes",
-             "has " + std::to_string(out.tracks[i].steps.size()) + " steps, which do not divide the loop's " +
-                 std::to_string(loopSteps));
-      return;
-    }
+    if (loopSteps % out.tracks[i].steps.size() != 0)
+      return r.Fail(tracks.PathOf(i) + ".notes", "has " + std::to_string(out.tracks[i].steps.size()) + " steps, which do not divide the loop's " +
+                                std::to_string(loopSteps));
   out.duration = float(double(loopSteps) * 60.0 / double(out.tempo) / double(out.stepsPerBeat));
-  if (out.duration > kMaxSeconds) r.Fail("music.tracks", "make a loop longer than " + Num(kMaxSeconds) + " s");
+  if (out.duration > kMaxSeconds) m.Fail("tracks", "make a loop longer than " + Num(kMaxSeconds) + " s");
+}
+
+void ReadRecipeFields(DataObject& j, Recipe& out) {
+  j.OptionalNumber("sampleRate", out.sampleRate, 8000, 96000);
+  j.OptionalNumber("seed", out.seed, 0, UINT64_MAX);
+  j.OptionalNumber("peak", out.peak, 0, 1);
+  const bool hasMusic = j.Has("music");
+  const bool hasLayers = j.Has("layers");
+  out.loop = hasMusic; // music is always meant to loop
+  j.OptionalBool("loop", out.loop);
+  if (hasMusic == hasLayers) {
+    j.Fail("layers", hasMusic ? "and \"music\" cannot both be given" : "is missing (or give \"music\")");
+    for (const char* k : {"music", "layers", "duration"}) j.Skip(k);
+    return;
+  }
+  if (hasMusic) return ReadMusic(j, out);
+  j.Number("duration", out.duration, 0.01f, kMaxSeconds);
+  DataList layers = j.List("layers", 1, 64);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    DataObject lo = layers.Object(i);
+    if (!lo) break;
+    Layer l;
+    ReadVoice(lo, l.voice, true);
+    lo.OptionalNumber("start", l.start, 0, kMaxSeconds);
+    lo.Number("duration", l.duration, 0.001f, kMaxSeconds);
+    out.layers.push_back(l);
+  }
 }
 
 bool ReadRecipe(Reader& r, const json& j, Recipe& out) {
-  if (!j.is_object()) {
-    r.error = r.source + ": the recipe must be a JSON object";
-    return false;
-  }
-  r.WarnUnknown(j, "", {"sampleRate", "seed", "peak", "loop", "duration", "layers", "music", "comment"});
-  int64_t rate = out.sampleRate;
-  if (r.Integer(j, "", "sampleRate", rate, 8000, 96000)) out.sampleRate = int(rate);
-  int64_t seed = 1;
-  if (r.Integer(j, "", "seed", seed, 0, INT64_MAX)) out.seed = uint64_t(seed);
-  r.Number(j, "", "peak", out.peak, 0, 1);
-  const bool hasMusic = j.contains("music");
-  const bool hasLayers = j.contains("layers");
-  out.loop = hasMusic; // music is always meant to loop
-  r.Bool(j, "", "loop", out.loop);
-  if (hasMusic == hasLayers) {
-    r.Fail("layers", hasMusic ? "and \"music\" cannot both be given" : "is missing (or give \"music\")");
-    return false;
-  }
-  if (hasMusic) {
-    if (const json* m = r.Object(j, "", "music", true)) ReadMusic(r, *m, out);
-    return r.ok();
-  }
-  r.Number(j, "", "duration", out.duration, 0.01f, kMaxSeconds, true);
-  const json& layers = j["layers"];
-  if (!layers.is_array() || layers.empty() || layers.size() > 64) {
-    r.Fail("layers", "must be a list of 1 to 64 layers");
-    return false;
-  }
-  for (size_t i = 0; i < layers.size() && r.ok(); ++i) {
-    const std::string p = "layers[" + std::to_string(i) + "]";
-    if (!layers[i].is_object()) {
-      r.Fail(p, "must be an object");
-      break;
-    }
-    r.WarnUnknown(layers[i], p, {"wave", "gain", "frequency", "duty", "lowpass", "highpass", "vibrato", "tremolo",
-                                 "envelope", "start", "duration"});
-    Layer l;
-    r.ReadVoice(layers[i], p, l.voice, true);
-    r.Number(layers[i], p, "start", l.start, 0, kMaxSeconds);
-    r.Number(layers[i], p, "duration", l.duration, 0.001f, kMaxSeconds, true);
-    out.layers.push_back(l);
-  }
-  return r.ok();
+  DataReader data(r.source);
+  if (data.ParseValue(j)) {
+    DataObject root = data.Root();
+    ReadRecipeFields(root, out);
+  } // unknown fields are refused here
+  r.error = data.error();
+  return data.ok();
 }
 
 // --- synthesis ---------------------------------------------------------------------------

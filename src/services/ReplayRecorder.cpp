@@ -14,11 +14,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/DataReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
+#include "platform/IPlatformQuery.h"
+#include "platform/Services.h"
 
 namespace cs {
 
@@ -31,6 +34,7 @@ constexpr int kVersion = 1;
 constexpr uintmax_t kMaxFileBytes = 64u << 20;   // far above an hour of samples
 constexpr size_t kMaxSamples = 1000000;
 constexpr size_t kListedReplays = 12;
+constexpr float kFarAway = 1e7f; // world units: no car is recorded further out
 
 std::string UtcStamp(const char* format) {
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -48,8 +52,6 @@ std::string Bounded(std::string_view s, size_t max) {
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   return std::string(s.substr(0, n));
 }
-
-bool FiniteNumber(const Json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
 
 // A white line of text at `y` from the top of the parent (a full-screen canvas).
 Text& TopLabel(Engine& e, Transform& parent, const std::string& name, const std::string& text, float y, float fontSize,
@@ -124,7 +126,7 @@ std::filesystem::path ReplayRecorder::DefaultFolder() {
   return base / "countersteer" / "replays";
 }
 
-bool ReplayRecorder::IsSupported() const { return engine_.platform == RuntimePlatform::Other; }
+bool ReplayRecorder::IsSupported() const { return ServicesOf(engine_).platform().Platform() == RuntimePlatform::Other; }
 
 GameObject& ReplayRecorder::Host() { return EnsureServiceHost(engine_, host_, "ReplayRecorder", this); }
 
@@ -260,69 +262,64 @@ bool ReplayRecorder::Write(Replay& replay) {
 }
 
 std::optional<ReplayRecorder::Replay> ReplayRecorder::Load(const std::filesystem::path& file, Log& log) {
-  auto refuse = [&](const std::string& why) {
-    log.Error("[replay] " + file.string() + ": " + why + "; replay refused");
-    return std::optional<Replay>{};
-  };
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return refuse("cannot be read");
-  if (size > kMaxFileBytes) return refuse("is too large to be a replay");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return refuse("cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  Json root = Json::parse(text.str(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return refuse("is not valid JSON");
-
-  auto field = [&](const char* name) -> const Json* {
-    auto it = root.find(name);
-    return it == root.end() ? nullptr : &*it;
-  };
-  const Json* format = field("format");
-  if (!format || !format->is_string() || format->get<std::string>() != kFormat) return refuse("field \"format\" is not a replay");
-  const Json* version = field("version");
-  if (!version || !version->is_number_integer() || version->get<int64_t>() != kVersion)
-    return refuse("field \"version\" is not " + std::to_string(kVersion));
-  const Json* rate = field("sampleRate");
-  if (!rate || !FiniteNumber(*rate) || rate->get<double>() <= 0 || rate->get<double>() > 1000)
-    return refuse("field \"sampleRate\" is not a rate between 0 and 1000");
-
-  Replay r;
-  r.file = file.string();
-  r.sampleRate = rate->get<float>();
-  if (const Json* created = field("created"); created && created->is_string()) r.created = created->get<std::string>();
-  const Json* meta = field("metadata");
-  if (!meta || !meta->is_object()) return refuse("field \"metadata\" is not an object");
-  if (meta->size() > kMaxMetadataKeys) return refuse("field \"metadata\" holds too many keys");
-  for (auto it = meta->begin(); it != meta->end(); ++it) {
-    if (!it->is_string()) return refuse("metadata \"" + Bounded(it.key(), kMaxMetadataKeyBytes) + "\" is not a text");
-    r.metadata.emplace_back(Bounded(it.key(), kMaxMetadataKeyBytes),
-                            Bounded(it->get_ref<const std::string&>(), kMaxMetadataValueBytes));
+  DataReader r(file.string());
+  Replay replay;
+  replay.file = file.string();
+  if (r.Load(kMaxFileBytes)) {
+    DataObject root = r.Root();
+    std::string format;
+    if (root.String("format", format, {.maxBytes = 64}) && format != kFormat)
+      root.Fail("format", std::string("must be \"") + kFormat + "\" (not a replay)");
+    int version = 0;
+    if (root.Number("version", version, 0, 1000000) && version != kVersion)
+      root.Fail("version", "must be " + std::to_string(kVersion) + " (a replay of another version of the game)");
+    root.Number("sampleRate", replay.sampleRate, Above(0), 1000);
+    root.OptionalString("created", replay.created, {.maxBytes = 64, .allowEmpty = true});
+    DataObject meta = root.Object("metadata");
+    if (meta.size() > kMaxMetadataKeys) root.Fail("metadata", "holds more than " + std::to_string(kMaxMetadataKeys) + " keys");
+    else
+      for (const std::string& key : meta.Keys()) {
+        std::string value;
+        if (!meta.String(key, value, {.maxBytes = kMaxFileBytes, .allowEmpty = true})) break;
+        replay.metadata.emplace_back(Bounded(key, kMaxMetadataKeyBytes), Bounded(value, kMaxMetadataValueBytes));
+      }
+    DataList samples = root.List("samples", 0, kMaxSamples);
+    replay.samples.reserve(samples.size());
+    for (size_t i = 0; i < samples.size() && r.ok(); ++i) {
+      DataList row = samples.List(i, 9, 9);
+      if (!row) break;
+      float v[7];
+      bool ok = true;
+      for (size_t k = 0; k < 3 && ok; ++k) ok = row.Number(k, v[k], -kFarAway, kFarAway);
+      for (size_t k = 3; k < 7 && ok; ++k) ok = row.Number(k, v[k], -2.0f, 2.0f);
+      if (!ok) break;
+      Sample s;
+      s.position = {v[0], v[1], v[2]};
+      Quat q(v[3], v[4], v[5], v[6]);
+      const float len = glm::length(q);
+      if (!(len > 1e-4f)) {
+        samples.Fail(i, "has no usable rotation");
+        break;
+      }
+      s.rotation = q / len;
+      float wheel = 0;
+      bool brake = false;
+      if (!row.IsNull(7)) {
+        if (!row.Number(7, wheel, -720.0f, 720.0f)) break;
+        s.wheel = wheel;
+      }
+      if (!row.IsNull(8)) {
+        if (!row.Bool(8, brake)) break;
+        s.brake = brake;
+      }
+      replay.samples.push_back(s);
+    }
   }
-  const Json* samples = field("samples");
-  if (!samples || !samples->is_array()) return refuse("field \"samples\" is not a list");
-  if (samples->size() > kMaxSamples) return refuse("field \"samples\" holds too many samples");
-  r.samples.reserve(samples->size());
-  for (size_t i = 0; i < samples->size(); ++i) {
-    const Json& row = (*samples)[i];
-    const std::string at = "sample " + std::to_string(i);
-    if (!row.is_array() || row.size() != 9) return refuse(at + " is not a list of 9 values");
-    for (size_t k = 0; k < 7; ++k)
-      if (!FiniteNumber(row[k])) return refuse(at + " has a placement value that is not a finite number");
-    Sample s;
-    s.position = {row[0].get<float>(), row[1].get<float>(), row[2].get<float>()};
-    Quat q(row[3].get<float>(), row[4].get<float>(), row[5].get<float>(), row[6].get<float>());
-    float len = glm::length(q);
-    if (!(len > 1e-4f) || !std::isfinite(len)) return refuse(at + " has no usable rotation");
-    s.rotation = q / len;
-    if (FiniteNumber(row[7])) s.wheel = row[7].get<float>();
-    else if (!row[7].is_null()) return refuse(at + " has a wheel value that is not a number");
-    if (row[8].is_boolean()) s.brake = row[8].get<bool>();
-    else if (!row[8].is_null()) return refuse(at + " has a brake value that is not true or false");
-    r.samples.push_back(s);
+  if (!r.ok()) {
+    log.Error("[replay] " + r.error() + "; replay refused");
+    return std::nullopt;
   }
-  return r;
+  return replay;
 }
 
 std::vector<std::filesystem::path> ReplayRecorder::SavedReplays() const {

@@ -16,7 +16,8 @@
 #include "engine/physics/Physics.h"
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
+#include "platform/Services.h"
 
 namespace cs {
 namespace {
@@ -83,7 +84,7 @@ TEST(BotDrive, EveryCarDriftsAndStaysUpright) {
     Engine engine;
     MemoryStore store;
     store.SetInt(keys::kSelectedCar, int32_t(i));
-    engine.services.Set<IStore>(&store);
+    ServicesOf(engine).SetStore(store);
     ASSERT_TRUE(RegisterScenes(engine));
     engine.LoadSceneNow(kTestGroundScene);
     GameObject* player = engine.FindWithTag("Player");

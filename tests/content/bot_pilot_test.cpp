@@ -6,13 +6,14 @@
 #include "engine/core/Engine.h"
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 
 using namespace cs;
 
 TEST(BotPilot, PlaysAnEventToItsResultsAndRestartsIt) {
   Engine e(3);
   MemoryStore store(&e.log);
-  e.services.Set<IStore>(&store);
+  ServicesOf(e).SetStore(store);
   ASSERT_TRUE(RegisterScenes(e));
   int loads = 0;
   e.SubscribeActiveSceneChanged([&](const SceneInfo&, const SceneInfo&) {

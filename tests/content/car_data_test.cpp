@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/CarData.h"
-#include "content/FieldReader.h"
+#include "engine/core/DataReader.h"
 
 namespace cs {
 namespace {
@@ -19,7 +19,7 @@ std::string CarPath(int i) { return std::string(CS_DATA_DIR) + "/cars/car_" + st
 
 json ReadCar0() {
   std::string text;
-  EXPECT_TRUE(content::ReadTextFile(CarPath(0), text));
+  EXPECT_TRUE(ReadTextFile(CarPath(0), text));
   return json::parse(text);
 }
 
@@ -133,8 +133,38 @@ const BrokenCase kBroken[] = {
     {"gravity flag as number", [](json& j) { j["body"]["useGravity"] = 1; }, "field \"body.useGravity\" must be true or false"},
     {"unknown body style", [](json& j) { j["look"]["style"] = "truck"; },
      "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\""},
-    {"emitter colour out of range", [](json& j) { j["effects"]["smoke"]["startColor"] = {1, 1, 1, 2}; },
-     "field \"effects.smoke.startColor[3]\" must be from 0 to 1"},
+    {"emitter colour of seven digits", [](json& j) { j["effects"]["smoke"]["startColor"] = "FFFFFF0"; },
+     "field \"effects.smoke.startColor\" must be colour text RRGGBB or RRGGBBAA (upper-case hexadecimal digits)"},
+    {"emitter colour as a list", [](json& j) { j["effects"]["smoke"]["startColor"] = {1, 1, 1, 1}; },
+     "field \"effects.smoke.startColor\" must be a text"},
+    {"paint with alpha", [](json& j) { j["look"]["paint"] = "D8322BFF"; },
+     "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    // Numbers beyond the field's type or range never reach the game.
+    {"ride height of 2147483648", [](json& j) { j["tuning"]["rideHeight"] = 2147483648ll; },
+     "field \"tuning.rideHeight\" must be at most 5"},
+    {"speed beyond a float", [](json& j) { j["tuning"]["maxSpeed"] = 1e39; }, "field \"tuning.maxSpeed\" must be at most 200"},
+    {"spring force of 1e308", [](json& j) { j["tuning"]["springForce"] = 1e308; },
+     "field \"tuning.springForce\" must be at most 1000"},
+    {"spokes beyond every integer", [](json& j) { j["wheels"]["spokes"] = 18446744073709551615ull; },
+     "field \"wheels.spokes\" must be from 3 to 12"},
+    {"particle count of 1e10", [](json& j) { j["effects"]["dirt"]["maxParticles"] = 1e10; },
+     "field \"effects.dirt.maxParticles\" must be a whole number"},
+    {"trail of 2147483648 points", [](json& j) { j["effects"]["trail"]["maxPoints"] = 2147483648ll; },
+     "field \"effects.trail.maxPoints\" must be from 2 to 100000"},
+    {"negative shift kick beyond its range", [](json& j) { j["tuning"]["shiftForce"] = -1e10; },
+     "field \"tuning.shiftForce\" must be from -50 to 50"},
+    {"wheel far off the car", [](json& j) { j["wheels"]["positions"][0][2] = 1e39; },
+     "field \"wheels.positions[0][2]\" must be from -10 to 10"},
+    {"layer beyond every integer", [](json& j) { j["tuning"]["myLayerMask"] = {18446744073709551615ull}; },
+     "field \"tuning.myLayerMask[0]\" must be a layer number from 0 to 31"},
+    // A misspelt field is refused, not left at its default.
+    {"misspelt optional field", [](json& j) {
+       j["tuning"].erase("turnSpeed");
+       j["tuning"]["turnSped"] = 9;
+     }, "field \"tuning.turnSped\" is unknown (did you mean \"turnSpeed\"?)"},
+    {"unknown section", [](json& j) { j["handling"] = json::object(); }, "field \"handling\" is unknown"},
+    {"unknown emitter field", [](json& j) { j["effects"]["smoke"]["colour"] = "FFFFFF"; },
+     "field \"effects.smoke.colour\" is unknown"},
     {"emitter count fractional", [](json& j) { j["effects"]["flame"]["burst"] = 2.5; },
      "field \"effects.flame.burst\" must be a whole number"},
     {"missing trail", [](json& j) { j["effects"].erase("trail"); }, "field \"effects.trail\" is missing"},
@@ -214,33 +244,6 @@ TEST(CarData, ListSkipsARefusedFileAndLogsIt) {
   EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
   EXPECT_EQ(log.Lines()[0].text,
             "[content] " + (dir / "cars/car_1.json").string() + ": field \"tuning.maxSpeed\" must be a number (car skipped)");
-}
-
-TEST(ColorText, ParsesUpperCaseHexOnly) {
-  struct Case {
-    const char* text;
-    bool ok;
-    Color c;
-  } cases[] = {
-      {"FF7F00", true, {1.0f, 127 / 255.0f, 0, 1}},
-      {"000000", true, {0, 0, 0, 1}},
-      {"FFFFFF", true, {1, 1, 1, 1}},
-      {"ff7f00", false, {}},
-      {"FF7F0", false, {}},
-      {"FF7F000", false, {}},
-      {"GG0000", false, {}},
-      {"", false, {}},
-  };
-  for (const Case& k : cases) {
-    Color c;
-    EXPECT_EQ(ParseColorText(k.text, c), k.ok) << k.text;
-    if (k.ok) {
-      EXPECT_FLOAT_EQ(c.r, k.c.r) << k.text;
-      EXPECT_FLOAT_EQ(c.g, k.c.g) << k.text;
-      EXPECT_FLOAT_EQ(c.b, k.c.b) << k.text;
-      EXPECT_FLOAT_EQ(c.a, 1) << k.text;
-    }
-  }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/StoreKeys.h"
 #include "services/SqliteStore.h"
 #include "support/TempDir.h"
+#include "platform/Services.h"
 
 namespace cs {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(TheOval, EventEndToEnd,
 TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
   Engine e(5);
   MemoryStore store(&e.log);
-  e.services.Set<IStore>(&store);
+  ServicesOf(e).SetStore(store);
   ASSERT_TRUE(RegisterScenes(e));
   // The road of a run begins in the menu: it makes the music player and the best-medal keys.
   e.LoadSceneNow(kMainMenuScene);
@@ -81,7 +82,7 @@ TEST(EventSeries, RestartsPayEveryRunAndTheSaveFileKeepsTheBestMedal) {
   {
     Engine e(9);
     SqliteStore store(path, e.log);
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     e.onEndOfFrame = [&store] { store.Flush(); };
     ASSERT_TRUE(RegisterScenes(e));
     e.LoadSceneNow(kMainMenuScene);
@@ -110,7 +111,7 @@ TEST(EventSeries, ADriverWhoDriftsWellReachesPlatinum) {
   for (const char* name : {"TheOval_Event_2", "TheOval_Event_4"}) {
     Engine e(2);
     MemoryStore store;
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     auto results = RunBotEvent(e, name, 1, 3, [](BotDriver& bot) {
       bot.maxSlip = 80;
       bot.turnGain = 2.2f;
@@ -130,7 +131,7 @@ TEST(EventSeries, TheSameSeedPlaysTheSameRun) {
   auto play = [](uint64_t seed) {
     Engine e(seed);
     MemoryStore store;
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     auto r = RunBotEvent(e, "TheOval_Event_2", 1, seed);
     return r.empty() ? std::string() : FormatEventLine(r[0]);
   };

@@ -13,7 +13,6 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
-#include "content/EventUi.h"
 #include "content/FinishGate.h"
 #include "content/KnockableProp.h"
 #include "content/MainMenuStub.h"
@@ -25,13 +24,15 @@
 #include "driving/VirtualWheel.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/UiTheme.h"
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
 #include "platform/MemoryStore.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 #include "support/TempDir.h"
+#include "platform/Services.h"
 
 namespace cs {
 namespace {
@@ -49,7 +50,7 @@ struct Game {
   Engine e{3};
   MemoryStore store;
   Game() {
-    e.services.Set<IStore>(&store);
+    ServicesOf(e).SetStore(store);
     EXPECT_TRUE(RegisterScenes(e));
   }
   void Load(const std::string& scene) { e.LoadSceneNow(scene); }
@@ -130,7 +131,7 @@ TEST_P(EventSceneTest, EveryFieldOfTheRunIsWired) {
   for (const auto* stars : {&em.angleStars, &em.lineStars, &em.speedStars, &em.styleStars})
     for (Image* img : *stars) {
       ASSERT_NE(img, nullptr);
-      EXPECT_EQ(img->color, kUnearnedStar) << "unearned stars keep their grey";
+      EXPECT_EQ(img->color, theme::kUnearnedStar) << "unearned stars keep their grey";
     }
   // Every star image is its own picture, so tinting one never tints another.
   std::set<const Image*> distinct;
@@ -587,7 +588,7 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
 
   Engine e;
   MemoryStore store;
-  e.services.Set<IStore>(&store);
+  ServicesOf(e).SetStore(store);
   auto content = std::make_shared<ContentLibrary>(dir.path().string());
   std::vector<EventData> events;
   EXPECT_FALSE(RegisterEventScenes(e, content, "TheOval", &events));

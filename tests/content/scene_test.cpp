@@ -12,12 +12,12 @@
 #include "driving/FollowCam.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
-#include "services/EngineSound.h"
-#include "services/Spline.h"
-#include "services/SplineProjector.h"
 
 namespace cs {
 namespace {

@@ -20,7 +20,7 @@ bool IsKnob(Pixel p) { return p.a > 200 && p.r > 200 && p.g > 80 && p.g < 210 &&
 
 TEST(Sprites, EveryKindHasItsSizeAndClearCorners) {
   for (SpriteKind k : {SpriteKind::SteeringWheel, SpriteKind::WheelBackground, SpriteKind::BrakeButton,
-                       SpriteKind::BrakeButtonHeld, SpriteKind::PauseButton}) {
+                       SpriteKind::BrakeButtonHeld, SpriteKind::PauseButton, SpriteKind::ResultStar, SpriteKind::Medal}) {
     Sprite s = DrawSprite(k, 128);
     SCOPED_TRACE(s.name);
     EXPECT_FALSE(s.name.empty());

@@ -12,7 +12,7 @@
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "content/TrackData.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/core/Render.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UI.h"
+#include "platform/Services.h"
 
 namespace cs::test {
 
@@ -65,8 +66,8 @@ AudioSource* Source(Engine& e, Transform& parent, const char* name) {
 } // namespace
 
 DrivingScene::DrivingScene(FixtureOptions o) : options(std::move(o)), engine(options.seed) {
-  engine.services.Set<IStore>(&store);
-  engine.services.Set<IHaptics>(&haptics);
+  ServicesOf(engine).SetStore(store);
+  ServicesOf(engine).SetHaptics(haptics);
   if (options.feedbackStored >= 0) store.SetInt(keys::kFeedback, options.feedbackStored);
 
   engine.RegisterScene(options.sceneName, 0, [this](Engine& e) {
@@ -209,6 +210,8 @@ DrivingScene::DrivingScene(FixtureOptions o) : options(std::move(o)), engine(opt
     c.turnSpeed = t.turnSpeed;
     c.driftThreshold = t.driftThreshold;
     c.driftAssist = t.driftAssist;
+    c.minRPM = t.minRPM;
+    c.maxRPM = t.maxRPM;
 
     // --- chase camera ---------------------------------------------------------------------
     GameObject& rig = e.CreateObject("CameraRig");

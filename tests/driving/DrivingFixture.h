@@ -11,13 +11,13 @@
 #include "driving/FollowCam.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/core/Engine.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
-#include "services/EngineSound.h"
-#include "services/Spline.h"
-#include "services/SplineProjector.h"
 #include "support/Fakes.h"
 
 namespace cs::test {
@@ -39,6 +39,8 @@ struct CarTuning {
   float driftThreshold = 4;
   float driftAssist = 1;     // small enough that an assisted slide still dies out at top speed
   float turnSpeed = 5;
+  float minRPM = 1200;
+  float maxRPM = 7000;
   Vec3 wheelOffset{0.8f, 0, 1.3f}; // x and z of the front-right container; the others mirror it
   float wheelMeshHeight = 0.6f;    // so the wheel radius (offset) is 0.3
 };

@@ -9,6 +9,8 @@
 #include "driving/RotateTrack.h"
 #include "driving/RotateWheel.h"
 #include "engine/core/Engine.h"
+#include "platform/Services.h"
+#include "support/Fakes.h"
 
 using namespace cs;
 
@@ -48,7 +50,9 @@ TEST(FollowCam, ScreenDiagonalAndLargeScreenRaise) {
     SCOPED_TRACE(c.name);
     Engine e;
     e.screen = {c.width, c.height, c.dpi};
-    e.isEditor = c.editor;
+    FakePlatformQuery platform;
+    platform.editor = c.editor;
+    ServicesOf(e).SetPlatform(platform);
     FollowCam& f = MakeRig(e, 10);
     if (std::isinf(c.diagonal))
       EXPECT_TRUE(std::isinf(f.DeviceDiagonalSizeInInches()));

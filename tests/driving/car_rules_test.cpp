@@ -531,14 +531,26 @@ TEST(CarEngineSound, FedEveryPhysicsStepAndIdlesBeforeTheStart) {
   DrivingScene s(Parked(false));
   CarController& car = *s.controller;
   car.rpm = 1500;
-  long writes = s.engineSound->currentRPM.writes();
   s.engine.time.accumulator = 0;
-  s.Step(0.06f); // three physics steps
-  EXPECT_EQ(s.engineSound->currentRPM.writes() - writes, 3);
+  // One physics step at a time: each writes the rpm it started with, then moves it.
+  for (float fed : {1500.0f, 1450.0f}) {
+    s.Step(0.02f);
+    EXPECT_FLOAT_EQ(s.engineSound->currentRPM.audioValue(), fed);
+  }
+  s.Step(0.02f); // the third physics step
   EXPECT_FLOAT_EQ(s.engineSound->currentRPM.value(), 1500 - 2 * 50) << "the feed lags the step's own move";
   EXPECT_FLOAT_EQ(car.rpm, 1350);
   s.Run(1);
   EXPECT_FLOAT_EQ(car.rpm, car.minRPM);
+}
+
+TEST(CarEngineSound, TheVoiceSoundsTheCarsOwnRpmRange) {
+  FixtureOptions o = Parked(false);
+  o.tuning.minRPM = 900;
+  o.tuning.maxRPM = 6400;
+  DrivingScene s(o);
+  EXPECT_EQ(s.engineSound->minRPM, 900);
+  EXPECT_EQ(s.engineSound->maxRPM, 6400);
 }
 
 // --- impacts ----------------------------------------------------------------------------

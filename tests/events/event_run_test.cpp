@@ -11,6 +11,7 @@
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
 #include "support/Fakes.h"
+#include "platform/Services.h"
 
 using namespace cs;
 
@@ -40,11 +41,11 @@ struct RunFixture {
   }
 
   explicit RunFixture(const std::string& sceneName = "TheOval_Event_1") {
-    e.services.Set<IStore>(&store);
-    e.services.Set<IHaptics>(&haptics);
-    e.services.Set<IRecorder>(&recorder);
-    e.services.Set<IRewardedAds>(&ads);
-    e.services.Set<IGameServices>(&gameServices);
+    ServicesOf(e).SetStore(store);
+    ServicesOf(e).SetHaptics(haptics);
+    ServicesOf(e).SetRecorder(recorder);
+    ServicesOf(e).SetAdverts(ads);
+    ServicesOf(e).SetGameServices(gameServices);
     e.RegisterScene("MainMenu", 0, [](Engine& en) { en.CreateObject("Menu"); });
     e.RegisterScene(sceneName, 1, [this](Engine&) { Build(); });
     e.LoadSceneNow(sceneName);

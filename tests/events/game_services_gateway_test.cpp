@@ -7,27 +7,35 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
-#include "events/GameServiceIds.h"
+#include "platform/GameServiceIds.h"
 #include "events/LeaderboardManager.h"
 #include "events/LeaderboardView.h"
 #include "frontend/CanvasManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
 #include "support/Fakes.h"
+#include "platform/Services.h"
 
 using namespace cs;
 
 namespace {
 
 struct Gateway {
-  Log log;
+  Engine e;
+  Log& log = e.log;
   MemoryStore store{&log};
   FakeGameServices services;
   FakeNetwork network;
-  GameServiceContext gs{store, services, network, log};
+  Gateway() {
+    Services& s = ServicesOf(e);
+    s.SetStore(store);
+    s.SetGameServices(services);
+    s.SetNetwork(network);
+  }
+  const GameServiceIds& Ids() { return ServicesOf(e).gameServiceIds(); }
 
   void Online(bool on) { network.answer = on ? NetworkReachability::ViaLocalAreaNetwork : NetworkReachability::NotReachable; }
-  void MenuStart() { LeaderboardManager::AuthenticateToSocialPlatform(gs); }
+  void MenuStart() { LeaderboardManager::AuthenticateToSocialPlatform(e); }
 };
 
 // --- reachability ---------------------------------------------------------------------------
@@ -42,7 +50,7 @@ class Reachability : public ::testing::TestWithParam<ReachCase> {};
 TEST_P(Reachability, MobileDataAndLocalNetworkCountAsOnline) {
   Gateway g;
   g.network.answer = GetParam().answer;
-  EXPECT_EQ(LeaderboardManager::CheckInternetConnection(g.gs), GetParam().connected);
+  EXPECT_EQ(LeaderboardManager::CheckInternetConnection(g.e), GetParam().connected);
   EXPECT_EQ(g.log.Contains("No internet connection !"), !GetParam().connected);
 }
 
@@ -184,9 +192,9 @@ class ShowOperations : public ::testing::TestWithParam<ShowCase> {
 protected:
   void Show(Gateway& g) {
     switch (GetParam().op) {
-    case ShowOp::Achievements: LeaderboardManager::ShowAchievement(g.gs); break;
-    case ShowOp::OneLeaderboard: LeaderboardManager::ShowLeaderboards(g.gs, "board-7"); break;
-    case ShowOp::AllLeaderboards: LeaderboardManager::ShowLeaderboards(g.gs); break;
+    case ShowOp::Achievements: LeaderboardManager::ShowAchievement(g.e); break;
+    case ShowOp::OneLeaderboard: LeaderboardManager::ShowLeaderboards(g.e, "board-7"); break;
+    case ShowOp::AllLeaderboards: LeaderboardManager::ShowLeaderboards(g.e); break;
     }
   }
 };
@@ -244,7 +252,7 @@ TEST_P(ReportScore, LogsTheOutcomeThenTheScore) {
   Gateway g;
   g.services.authenticated = true;
   g.services.scoreAnswer = GetParam().accepted;
-  LeaderboardManager::ReportScore(g.gs, GetParam().score, "board-1");
+  LeaderboardManager::ReportScore(g.e, GetParam().score, "board-1");
   ASSERT_EQ(g.services.scores.size(), 1u);
   EXPECT_EQ(g.services.scores[0].score, GetParam().score);
   EXPECT_EQ(g.services.scores[0].leaderboardId, "board-1");
@@ -261,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportScore,
 
 TEST(ReportScoreUnsigned, DoesNothing) {
   Gateway g;
-  LeaderboardManager::ReportScore(g.gs, 10, "board-1");
+  LeaderboardManager::ReportScore(g.e, 10, "board-1");
   EXPECT_TRUE(g.services.scores.empty());
   EXPECT_TRUE(g.log.Lines().empty());
   EXPECT_EQ(g.services.authenticateCount, 0);
@@ -281,10 +289,9 @@ TEST_P(RecordAchievements, ReportEachThresholdReached) {
   Gateway g;
   g.services.authenticated = GetParam().signedIn;
   if (GetParam().record != 0) g.store.SetInt(keys::kRecord, GetParam().record);
-  LeaderboardManager::CheckAchievementUnlock(g.gs);
-  const std::vector<std::string> ids = {LeaderboardView::achievement_record_100.value(),
-                                        LeaderboardView::achievement_record_500.value(),
-                                        LeaderboardView::achievement_record_10000.value()};
+  LeaderboardManager::CheckAchievementUnlock(g.e);
+  const std::vector<std::string> ids = {g.Ids().achievement_record_100.value(), g.Ids().achievement_record_500.value(),
+                                        g.Ids().achievement_record_10000.value()};
   ASSERT_EQ(g.services.progress.size(), size_t(GetParam().reports));
   for (int i = 0; i < GetParam().reports; ++i) {
     EXPECT_EQ(g.services.progress[size_t(i)].achievementId, ids[size_t(i)]);
@@ -302,10 +309,9 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, RecordAchievements,
 
 struct ViewFixture : ::testing::Test {
   Gateway g;
-  Engine e;
+  Engine& e = g.e;
   LeaderboardView* view = nullptr;
   ViewFixture() {
-    e.services.Set<GameServiceContext>(&g.gs);
     GameObject& o = e.CreateObject("ServicesPanel");
     view = &o.AddComponent<LeaderboardView>();
     e.Frame(1.0f / 60.0f);
@@ -320,21 +326,24 @@ TEST_F(ViewFixture, EntryPointsShowTheirScreens) {
   view->OnShowAchievement();
   ASSERT_EQ(g.services.screens.size(), 4u);
   EXPECT_EQ(g.services.screens[0].kind, GameScreen::Leaderboard);
-  EXPECT_EQ(g.services.screens[0].leaderboardId, LeaderboardView::leaderBoardID.value());
+  EXPECT_EQ(g.services.screens[0].leaderboardId, g.Ids().leaderBoardID.value());
   EXPECT_EQ(g.services.screens[1].kind, GameScreen::Leaderboard);
-  EXPECT_EQ(g.services.screens[1].leaderboardId, LeaderboardView::leaderBoardLevelID.value());
+  EXPECT_EQ(g.services.screens[1].leaderboardId, g.Ids().leaderBoardLevelID.value());
   EXPECT_NE(g.services.screens[0].leaderboardId, g.services.screens[1].leaderboardId);
   EXPECT_EQ(g.services.screens[2].kind, GameScreen::AllLeaderboards);
   EXPECT_EQ(g.services.screens[3].kind, GameScreen::Achievements);
 }
 
-TEST_F(ViewFixture, WithoutAContextTheyReportAndDoNothing) {
+TEST_F(ViewFixture, WithOnlyTheNullServicesTheyShowNothing) {
+  // An engine given no services runs on the null ones: offline, never signed in.
   Engine bare;
   GameObject& o = bare.CreateObject("ServicesPanel");
   auto& lonely = o.AddComponent<LeaderboardView>();
   bare.Frame(1.0f / 60.0f);
   lonely.OnShowAchievement();
-  EXPECT_TRUE(bare.log.ContainsSubstring("no game-service context"));
+  lonely.OnShowLeaderboardScore();
+  EXPECT_TRUE(bare.log.Contains("no internet connection"));
+  EXPECT_FALSE(ServicesOf(bare).store().HasKey(keys::kHasPlayed));
   EXPECT_TRUE(g.services.screens.empty());
 }
 

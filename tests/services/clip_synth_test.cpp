@@ -221,12 +221,12 @@ TEST(ClipSynth, MalformedRecipesAreRefusedNamingTheField) {
       {R"({"duration": 1, "layers": [{"wave": "sine", "frequency": {"start": 100}, "duration": 1}]})",
        R"(field "layers[0].frequency.end" is missing)"},
       {R"({"duration": 1, "layers": [{"wave": "saw", "frequency": 100, "duration": -2}]})",
-       R"(field "layers[0].duration" must be between)"},
+       R"(field "layers[0].duration" must be from 0.001 to 30)"},
       {R"({"duration": 1, "layers": [{"wave": "saw", "frequency": 100, "duration": 1, "envelope": {"sustain": 3}}]})",
-       R"(field "layers[0].envelope.sustain" must be between 0 and 1)"},
-      {R"({"duration": 99, "layers": [{"wave": "noise", "duration": 1}]})", R"(field "duration" must be between)"},
+       R"(field "layers[0].envelope.sustain" must be from 0 to 1)"},
+      {R"({"duration": 99, "layers": [{"wave": "noise", "duration": 1}]})", R"(field "duration" must be from 0.01 to 30)"},
       {R"({"layers": [{"wave": "noise", "duration": 1}]})", R"(field "duration" is missing)"},
-      {R"({"duration": 1, "layers": []})", R"(field "layers" must be a list of 1 to 64 layers)"},
+      {R"({"duration": 1, "layers": []})", R"(field "layers" must hold at least 1 entries)"},
       {R"({"duration": 1})", R"(field "layers" is missing)"},
       {R"({"duration": 1, "seed": 1.5, "layers": [{"wave": "noise", "duration": 1}]})",
        R"(field "seed" must be a whole number)"},
@@ -243,12 +243,23 @@ TEST(ClipSynth, MalformedRecipesAreRefusedNamingTheField) {
        R"(field "music.tracks[0].notes" uses "x" but instrument "a" has no frequency)"},
       {R"({"music": {"instruments": {"a": {"wave": "sine"}}, "tracks": []}})", R"(field "music.tempo" is missing)"},
       {R"({"music": {"tempo": 10, "instruments": {"a": {"wave": "sine"}}, "tracks": [{"instrument": "a", "notes": "A4"}]}})",
-       R"(field "music.tempo" must be between 20 and 300)"},
+       R"(field "music.tempo" must be from 20 to 300)"},
       {R"({"music": {"tempo": 20, "stepsPerBeat": 1, "instruments": {"a": {"wave": "sine"}},
            "tracks": [{"instrument": "a", "notes": "A4 . . . . . . . . . . ."}]}})",
        R"(field "music.tracks" make a loop longer than 30 s)"},
       {R"({"duration": 1, "music": {}, "layers": []})", R"(field "layers" and "music" cannot both be given)"},
-      {R"([1, 2, 3])", "the recipe must be a JSON object"},
+      {R"([1, 2, 3])", "must hold one JSON object"},
+      {R"({"duration": 1e39, "layers": [{"wave": "noise", "duration": 1}]})", R"(field "duration" must be from 0.01 to 30)"},
+      {R"({"duration": 1, "seed": 18446744073709551616, "layers": [{"wave": "noise", "duration": 1}]})",
+       R"(field "seed" must be a whole number)"},
+      {R"({"duration": 1, "sampleRate": 2147483648, "layers": [{"wave": "noise", "duration": 1}]})",
+       R"(field "sampleRate" must be from 8000 to 96000)"},
+      {R"({"duration": 1, "layers": [{"wave": "sine", "frequency": {"start": 100, "end": 200, "curve": "log"},
+           "duration": 1}]})",
+       R"(field "layers[0].frequency.curve" must be one of "linear", "exp")"},
+      {R"({"music": {"tempo": 100, "instruments": {"a": {"wave": "sine", "duration": 2}},
+           "tracks": [{"instrument": "a", "notes": "A4"}]}})",
+       R"(field "music.instruments.a.duration" is unknown)"},
   };
   for (const Case& c : cases) {
     Log log;
@@ -266,13 +277,15 @@ TEST(ClipSynth, MalformedRecipesAreRefusedNamingTheField) {
   }
 }
 
-TEST(ClipSynth, UnknownFieldsAreReportedButDoNotRefuse) {
+TEST(ClipSynth, AMisspeltFieldRefusesTheRecipe) {
+  // Left alone, the misspelt envelope would fall back to the default one in silence.
   Log log;
   auto c = SynthesizeClip(json::parse(R"({"duration": 0.2, "layers": [{"wave": "sine", "frequency": 300,
                                        "duration": 0.2, "enveloppe": {"attack": 0.1}}]})"),
                           "typo", "sounds/typo.json", log);
-  EXPECT_GT(Peak(*c), 0.3f);
-  EXPECT_TRUE(log.Contains(R"(sounds/typo.json: field "layers[0].enveloppe" is not known and is ignored)"));
+  EXPECT_EQ(Peak(*c), 0.0f);
+  EXPECT_TRUE(log.ContainsSubstring(
+      R"(sounds/typo.json: field "layers[0].enveloppe" is unknown (did you mean "envelope"?))"));
 }
 
 TEST(ClipLibrary, ABrokenFileFallsBackAndTheRestLoad) {
@@ -288,7 +301,7 @@ TEST(ClipLibrary, ABrokenFileFallsBackAndTheRestLoad) {
   EXPECT_EQ(Peak(*lib.at("bad_field")), 0.0f);
   EXPECT_EQ(Peak(*lib.at("not_json")), 0.0f);
   const std::string bad = (dir / "sounds" / "bad_field.json").string();
-  EXPECT_TRUE(log.ContainsSubstring(bad + ": field \"layers[0].wave\" must be a string"));
+  EXPECT_TRUE(log.ContainsSubstring(bad + ": field \"layers[0].wave\" must be a text"));
   EXPECT_TRUE(log.ContainsSubstring((dir / "sounds" / "not_json.json").string() + ": is not valid JSON"));
 }
 

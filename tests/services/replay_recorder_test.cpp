@@ -10,6 +10,8 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/pointer_helper.h"
 #include "services/ReplayRecorder.h"
+#include "platform/Services.h"
+#include "support/Fakes.h"
 #include "support/TempDir.h"
 
 using namespace cs;
@@ -63,7 +65,9 @@ struct SupportCase {
 class ReplaySupport : public ReplayFixture, public ::testing::WithParamInterface<SupportCase> {};
 
 TEST_P(ReplaySupport, DesktopRecords) {
-  e.platform = GetParam().platform;
+  FakePlatformQuery platform;
+  platform.platform = GetParam().platform;
+  ServicesOf(e).SetPlatform(platform);
   EXPECT_EQ(recorder.IsSupported(), GetParam().supported);
 }
 
@@ -216,15 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ForeignFormat", [](auto& j) { j["format"] = "something-else"; }, nullptr, "\"format\""},
         Corruption{"FutureVersion", [](auto& j) { j["version"] = 7; }, nullptr, "\"version\""},
         Corruption{"NegativeRate", [](auto& j) { j["sampleRate"] = -20; }, nullptr, "\"sampleRate\""},
-        Corruption{"ShortSample", [](auto& j) { j["samples"][3].erase(8); }, nullptr, "sample 3 is not a list of 9"},
-        Corruption{"TextInPlacement", [](auto& j) { j["samples"][0][1] = "up"; }, nullptr, "sample 0 has a placement"},
+        Corruption{"ShortSample", [](auto& j) { j["samples"][3].erase(8); }, nullptr, "\"samples[3]\" must hold at least 9 entries"},
+        Corruption{"TextInPlacement", [](auto& j) { j["samples"][0][1] = "up"; }, nullptr, "\"samples[0][1]\" must be a number"},
         Corruption{"ZeroRotation",
                    [](auto& j) {
                      for (int k = 3; k < 7; ++k) j["samples"][2][k] = 0;
                    },
-                   nullptr, "sample 2 has no usable rotation"},
-        Corruption{"BrakeNotBool", [](auto& j) { j["samples"][1][8] = "yes"; }, nullptr, "brake value"},
-        Corruption{"MetadataNotText", [](auto& j) { j["metadata"]["Event"] = 12; }, nullptr, "metadata \"Event\""},
+                   nullptr, "\"samples[2]\" has no usable rotation"},
+        Corruption{"BrakeNotBool", [](auto& j) { j["samples"][1][8] = "yes"; }, nullptr, "\"samples[1][8]\" must be true or false"},
+        Corruption{"MetadataNotText", [](auto& j) { j["metadata"]["Event"] = 12; }, nullptr, "\"metadata.Event\" must be a text"},
+        Corruption{"PositionBeyondAFloat", [](auto& j) { j["samples"][4][0] = 1e39; }, nullptr,
+                   "\"samples[4][0]\" must be from -10000000 to 10000000"},
+        Corruption{"UnknownField", [](auto& j) { j["sampleRat"] = 20; }, nullptr,
+                   "\"sampleRat\" is unknown (did you mean \"sampleRate\"?)"},
         Corruption{"SamplesNotAList", [](auto& j) { j["samples"] = {{"a", 1}}; }, nullptr, "\"samples\""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,6 +13,7 @@
 #include "platform/IGameServices.h"
 #include "platform/IHaptics.h"
 #include "platform/INetwork.h"
+#include "platform/IPlatformQuery.h"
 #include "platform/IRatePrompt.h"
 #include "platform/IRecorder.h"
 #include "platform/IRewardedAds.h"
@@ -129,6 +130,16 @@ public:
     ++queries;
     return answer;
   }
+};
+
+// --- platform query ---------------------------------------------------------------------
+class FakePlatformQuery final : public IPlatformQuery {
+public:
+  RuntimePlatform platform = RuntimePlatform::Other;
+  bool editor = false;
+
+  RuntimePlatform Platform() const override { return platform; }
+  bool IsEditor() const override { return editor; }
 };
 
 // --- rate prompt ------------------------------------------------------------------------

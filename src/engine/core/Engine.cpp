@@ -27,6 +27,8 @@ Engine::~Engine() {
   ProcessDestroyed();
   scheduler.Clear();
   objects_.clear();
+  // The services go last: components may still call them from OnDisable/OnDestroy above.
+  context_.reset();
 }
 
 // --- objects -----------------------------------------------------------------------------

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/Render.h"
 #include "engine/core/Routine.h"
-#include "engine/core/Services.h"
 #include "engine/core/Time.h"
 
 namespace cs {
@@ -52,8 +52,6 @@ struct Screen {
   float dpi = 96; // pixels per inch; 0 where the platform cannot tell
 };
 
-enum class RuntimePlatform { Other, Android, IPhonePlayer };
-
 using SceneBuilder = std::function<void(Engine&)>;
 // A template is a factory that builds a fresh object tree and returns its root.
 using Template = std::function<GameObject&(Engine&)>;
@@ -74,10 +72,7 @@ public:
   Input input;
   Log log;
   Random random;
-  Services services;
   Screen screen;
-  RuntimePlatform platform = RuntimePlatform::Other;
-  bool isEditor = false;      // a development build standing in for the authoring editor
   int targetFrameRate = -1;   // -1: the platform's default
   Scheduler scheduler;
   RenderSettings renderSettings;
@@ -85,6 +80,11 @@ public:
   // write is durable no later than the end of the frame that made it).
   std::function<void()> onEndOfFrame;
   std::string dataDir = DefaultDataDir(); // authored data files (data/)
+
+  // The context the layers above keep here for their components (owned; null until set).
+  // The game reaches its services through it with ServicesOf(engine) (platform/Services.h).
+  EngineContext* context() const { return context_.get(); }
+  void SetContext(std::unique_ptr<EngineContext> c) { context_ = std::move(c); }
 
   PhysicsWorld& physics() { return *physics_; }
   EventSystem& ui() { return *ui_; }
@@ -179,6 +179,7 @@ private:
   std::vector<std::pair<int, SceneChanged>> sceneChanged_;
   int nextToken_ = 1;
 
+  std::unique_ptr<EngineContext> context_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<EventSystem> ui_;
   std::unique_ptr<AudioSystem> audio_;

@@ -1,4 +1,4 @@
-#include "services/SplineProjector.h"
+#include "engine/spline/SplineProjector.h"
 
 #include <cmath>
 
@@ -27,7 +27,6 @@ bool SplineProjector::Project() {
           result_.point, AngleAxis(std::atan2(result_.tangent.x, result_.tangent.z) * kRad2Deg, vec3::up));
     else
       t->transform().SetPosition(result_.point);
-    ++projections;
   }
   return true;
 }

@@ -4,7 +4,7 @@
 //   curve       control points, knots, segment evaluation
 //   polyline    the dense arc-length samples and their coarse subsample
 //   queries     Evaluate / Tangent by arc length, Project (coarse pass, then refine)
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 #include <algorithm>
 #include <array>

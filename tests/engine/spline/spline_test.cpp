@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "services/Spline.h"
-#include "services/SplineProjector.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineProjector.h"
 
 using namespace cs;
 
@@ -255,14 +255,16 @@ TEST(SplineProjector, SettingItUpProjectsAtOnce) {
   r.car.transform().SetPosition({30, 0, 60});
   r.projector.SetSpline(&r.line);
   EXPECT_EQ(r.node.transform().position(), Vec3(0, 0, 0)); // no target yet
+  const unsigned placed = r.node.transform().version();
   r.projector.SetTarget(&r.node);
   EXPECT_EQ(r.node.transform().position(), r.line.Project({30, 0, 60}).point);
-  EXPECT_EQ(r.projector.projections, 1);
+  EXPECT_EQ(r.node.transform().version() - placed, 1u) << "placed once";
 }
 
 TEST(SplineProjector, MovesItsTargetEveryFrame) {
   ProjectorRig r;
   r.projector.SetSpline(&r.line);
+  const unsigned placed = r.node.transform().version();
   r.projector.SetTarget(&r.node.transform());
   for (int i = 0; i < 120; ++i) {
     // The car drives a circle well inside and then outside the line.
@@ -276,7 +278,7 @@ TEST(SplineProjector, MovesItsTargetEveryFrame) {
     ASSERT_NEAR(glm::length(r.node.transform().position() - carPos), BruteForce(r.line, carPos, 500).dist, 0.05f)
         << "frame " << i;
   }
-  EXPECT_EQ(r.projector.projections, 1 + 120);
+  EXPECT_EQ(r.node.transform().version() - placed, 1u + 120u) << "placed at set-up, then once a frame";
 }
 
 TEST(SplineProjector, FieldsAssignedDirectlyWorkFromTheNextFrame) {

@@ -7,8 +7,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
-#include "events/GameServiceIds.h"
-#include "events/LeaderboardView.h"
+#include "platform/GameServiceIds.h"
 #include "support/TempDir.h"
 
 using namespace cs;
@@ -18,7 +17,7 @@ namespace {
 struct IdsFixture : ::testing::Test {
   Log log;
   TempDir dir;
-  ~IdsFixture() override { GameServiceIds::ResetToNames(); } // the ids are class-level
+  GameServiceIds ids;
   std::string Write(const std::string& text) {
     std::string path = dir.File("game_services.json");
     std::ofstream(path) << text;
@@ -27,7 +26,8 @@ struct IdsFixture : ::testing::Test {
   // A clean file whose every value is "cfg." + the constant's name.
   static nlohmann::json Clean() {
     nlohmann::json j;
-    for (const ServiceId* id : GameServiceIds::Achievements())
+    const GameServiceIds names;
+    for (const ServiceId* id : names.Achievements())
       j["achievements"][std::string(id->name())] = "cfg." + std::string(id->name());
     j["leaderboards"]["leaderBoardID"] = "cfg.leaderBoardID";
     j["leaderboards"]["leaderBoardLevelID"] = "cfg.leaderBoardLevelID";
@@ -43,27 +43,27 @@ struct IdsFixture : ::testing::Test {
 };
 
 TEST_F(IdsFixture, BeforeLoadingEveryIdentifierIsItsOwnName) {
-  EXPECT_EQ(GameServiceIds::Achievements().size(), 16u);
-  EXPECT_EQ(GameServiceIds::All().size(), 21u);
-  for (const ServiceId* id : GameServiceIds::All()) EXPECT_EQ(id->value(), id->name());
-  EXPECT_EQ(GameServiceIds::achievement_hot_boy.value(), "achievement_hot_boy");
+  EXPECT_EQ(ids.Achievements().size(), 16u);
+  EXPECT_EQ(ids.All().size(), 21u);
+  for (const ServiceId* id : ids.All()) EXPECT_EQ(id->value(), id->name());
+  EXPECT_EQ(ids.achievement_hot_boy.value(), "achievement_hot_boy");
 }
 
 TEST_F(IdsFixture, ShippedConfigurationLoadsCleanWithDistinctValues) {
-  EXPECT_TRUE(GameServiceIds::Load(GameServiceIds::DefaultPath(CS_DATA_DIR), log));
+  EXPECT_TRUE(ids.Load(GameServiceIds::DefaultPath(CS_DATA_DIR), log));
   EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
   std::set<std::string> values;
-  for (const ServiceId* id : GameServiceIds::All()) {
+  for (const ServiceId* id : ids.All()) {
     EXPECT_FALSE(id->value().empty());
     values.insert(id->value());
   }
-  EXPECT_EQ(values.size(), GameServiceIds::All().size());
+  EXPECT_EQ(values.size(), ids.All().size());
 }
 
 TEST_F(IdsFixture, CleanFileSetsEveryIdentifier) {
-  EXPECT_TRUE(GameServiceIds::Load(Write(Clean().dump()), log));
-  for (const ServiceId* id : GameServiceIds::All()) EXPECT_EQ(id->value(), "cfg." + std::string(id->name()));
-  EXPECT_EQ(LeaderboardView::leaderBoardLevelID.value(), "cfg.leaderBoardLevelID");
+  EXPECT_TRUE(ids.Load(Write(Clean().dump()), log));
+  for (const ServiceId* id : ids.All()) EXPECT_EQ(id->value(), "cfg." + std::string(id->name()));
+  EXPECT_EQ(ids.leaderBoardLevelID.value(), "cfg.leaderBoardLevelID");
 }
 
 struct Malformed {
@@ -79,11 +79,11 @@ class MalformedFile : public IdsFixture, public ::testing::WithParamInterface<Ma
 TEST_P(MalformedFile, IsReportedWithFileAndFieldAndFallsBackToNames) {
   const Malformed& c = GetParam();
   const std::string path = Write(c.text());
-  EXPECT_FALSE(GameServiceIds::Load(path, log));
+  EXPECT_FALSE(ids.Load(path, log));
   EXPECT_TRUE(HasError(path)) << "the message names the file";
   EXPECT_TRUE(HasError(c.message)) << c.message;
   std::set<std::string> fallen(c.fallback.begin(), c.fallback.end());
-  for (const ServiceId* id : GameServiceIds::All()) {
+  for (const ServiceId* id : ids.All()) {
     const std::string name(id->name());
     if (fallen.count(name)) {
       EXPECT_EQ(id->value(), name);
@@ -102,8 +102,8 @@ nlohmann::json With(const std::function<void(nlohmann::json&)>& edit) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, MalformedFile,
     ::testing::Values(
-        Malformed{"NotJson", [] { return std::string("{\"achievements\": {"); }, "not a JSON object", {}, false},
-        Malformed{"RootIsAList", [] { return std::string("[1, 2]"); }, "not a JSON object", {}, false},
+        Malformed{"NotJson", [] { return std::string("{\"achievements\": {"); }, "is not valid JSON", {}, false},
+        Malformed{"RootIsAList", [] { return std::string("[1, 2]"); }, "must hold one JSON object", {}, false},
         Malformed{"SectionMissing",
                   [] { return With([](auto& j) { j.erase("leaderboards"); }).dump(); },
                   "\"leaderboards\"", {"leaderBoardID", "leaderBoardLevelID"}, true},
@@ -136,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IdsFixture, MissingFileIsReportedAndEveryIdentifierFallsBack) {
-  ASSERT_TRUE(GameServiceIds::Load(Write(Clean().dump()), log));
+  ASSERT_TRUE(ids.Load(Write(Clean().dump()), log));
   const std::string path = dir.File("absent.json");
-  EXPECT_FALSE(GameServiceIds::Load(path, log));
+  EXPECT_FALSE(ids.Load(path, log));
   EXPECT_TRUE(HasError(path));
-  for (const ServiceId* id : GameServiceIds::All()) EXPECT_EQ(id->value(), id->name());
+  for (const ServiceId* id : ids.All()) EXPECT_EQ(id->value(), id->name());
 }
 
 } // namespace

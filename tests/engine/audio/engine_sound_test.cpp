@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/core/Engine.h"
-#include "services/EngineSound.h"
 
 using namespace cs;
 
@@ -50,22 +50,45 @@ float EstimateFrequency(const std::vector<float>& x, float loHz, float hiHz) {
   return 0;
 }
 
+// A voice on its own, authored wider than a car's range so the tests reach both limits and a
+// drift's 7499 rpm.
 struct CarRig {
   Engine e;
   GameObject& car = e.CreateObject("Car");
-  EngineSound& voice = car.AddComponent<EngineSound>();
+  EngineSound& voice = Wide(car.AddComponent<EngineSound>());
+  static EngineSound& Wide(EngineSound& v) {
+    v.SetRange(800, 8000);
+    return v;
+  }
 };
 
 } // namespace
 
-TEST(EngineSound, RpmInputCountsWrites) {
+TEST(EngineSound, TheLatestRpmWrittenIsTheOneTheVoiceSounds) {
   CarRig r;
-  EXPECT_EQ(r.voice.currentRPM.writes(), 0);
   for (int i = 0; i < 5; ++i) r.voice.currentRPM = 1200.0f + 100.0f * float(i);
-  EXPECT_EQ(r.voice.currentRPM.writes(), 5);
   float read = r.voice.currentRPM;
   EXPECT_EQ(read, 1600.0f);
   EXPECT_EQ(r.voice.currentRPM.audioValue(), 1600.0f);
+  Render(r.voice, 64);
+  EXPECT_EQ(r.voice.voiceRPM(), 1600.0f) << "the first value is taken at once, not glided to";
+}
+
+TEST(EngineSound, SoundsTheRangeItIsGiven) {
+  // The car's own range (1200..7000 by default): idle is the car's idle, and a drift's
+  // 7499 rpm is held at the car's top.
+  struct Case {
+    float rpm;
+    float heardRpm;
+  } cases[] = {{800, 1200}, {1200, 1200}, {4500, 4500}, {7000, 7000}, {7499, 7000}};
+  for (const Case& c : cases) {
+    Engine e;
+    EngineSound& voice = e.CreateObject("Car").AddComponent<EngineSound>();
+    voice.currentRPM = c.rpm;
+    Render(voice, 4096);
+    EXPECT_NEAR(voice.voiceRPM(), c.heardRpm, 1.0f) << c.rpm;
+    EXPECT_NEAR(voice.FiringFrequency(c.rpm), c.heardRpm / 30.0f, 0.01f) << c.rpm;
+  }
 }
 
 TEST(EngineSound, FundamentalFollowsRpm) {
@@ -179,16 +202,17 @@ TEST(EngineSound, PlaysThroughItsOwnEffectsSource) {
   EXPECT_EQ(&voice.source->gameObject(), &car);
   EXPECT_TRUE(voice.source->isPlaying());
 
-  // The null device: nothing pulls samples, it keeps playing, the input is still counted.
+  // The null device: nothing pulls samples and it keeps playing; a mix then sounds the
+  // latest speed written.
   for (int i = 0; i < 50; ++i) {
     voice.currentRPM = 2000.0f + float(i);
     e.Frame(0.02f);
   }
   EXPECT_TRUE(voice.source->isPlaying());
-  EXPECT_EQ(voice.currentRPM.writes(), 50);
 
   std::vector<float> out(2048);
   e.audio().Mix(out.data(), 2048, kRate);
+  EXPECT_EQ(voice.voiceRPM(), 2049.0f);
   float peak = 0;
   for (float s : out) peak = std::max(peak, std::abs(s));
   EXPECT_GT(peak, 0.05f);

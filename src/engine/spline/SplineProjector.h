@@ -2,7 +2,7 @@
 // Keeps a target object at the point of a spline nearest to its own object, every frame.
 // The car carries one; its target is the "LineNode" marker the line sampler sits on.
 #include "engine/core/Object.h"
-#include "services/Spline.h"
+#include "engine/spline/Spline.h"
 
 namespace cs {
 
@@ -19,7 +19,6 @@ public:
 
   // The last projection (valid once a spline is set).
   const SplineSample& result() const { return result_; }
-  int projections = 0; // times the target was placed (tests)
 
   // Projects now and moves the target; false without a spline.
   bool Project();

@@ -2,7 +2,7 @@
 // crank turn) plus exhaust noise pulsed at the firing rate, both getting brighter and a
 // little louder as the engine speed rises. The speed glides towards the car's value with a
 // short time constant, so a gear change's rpm drop sweeps instead of clicking.
-#include "services/EngineSound.h"
+#include "engine/audio/EngineSound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ constexpr int kBlock = 256; // frames between updates of the timbre
 } // namespace
 
 float EngineSound::FiringFrequency(float rpm) const {
-  float lo = std::max(1.0f, idleRPM);
+  float lo = std::max(1.0f, minRPM);
   float hi = std::max(lo, maxRPM);
   if (!std::isfinite(rpm)) rpm = lo;
   return Clamp(rpm, lo, hi) / 60.0f * float(std::max(1, cylinders)) * 0.5f;
@@ -51,7 +51,7 @@ void EngineSound::OnDestroy() {
 
 void EngineSound::Generate(float* out, int frames, int sampleRate) {
   if (!out || frames <= 0 || sampleRate <= 0) return;
-  const float lo = std::max(1.0f, idleRPM);
+  const float lo = std::max(1.0f, minRPM);
   const float hi = std::max(lo + 1.0f, maxRPM);
   float target = currentRPM.audioValue();
   // No speed (nothing written yet, as on a showcase car whose driving model is off): the

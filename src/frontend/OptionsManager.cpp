@@ -1,0 +1,125 @@
+#include "frontend/OptionsManager.h"
+
+#include "engine/core/Engine.h"
+#include "platform/IHaptics.h"
+#include "platform/IPlatformQuery.h"
+#include "platform/IStore.h"
+#include "platform/Services.h"
+#include "platform/StoreKeys.h"
+
+namespace cs {
+
+void SetLabelShown(Text* label, bool shown) {
+  if (label) label->SetEnabled(shown);
+}
+
+bool OptionsManager::LevelDecibels(int32_t level, float& decibels) {
+  switch (level) {
+  case 2: decibels = 0; return true;
+  case 1: decibels = -10; return true;
+  case 0: decibels = -80; return true;
+  default: return false;
+  }
+}
+
+void OptionsManager::Start() {
+  IStore* store = &ServicesOf(engine()).store();
+  if (!masterMixer) masterMixer = &engine().audio().mixer;
+  // 1.
+  if (!store->HasKey(keys::kLanguage)) store->SetString(keys::kLanguage, kLanguages[0].stored);
+  // 2., 3. a stored level is taken as it is (applying one outside 0..2 does nothing)
+  if (store->HasKey(keys::kMusicVolume)) {
+    musicVol = store->GetInt(keys::kMusicVolume);
+    SetMusic(musicVol);
+  } else {
+    store->SetInt(keys::kMusicVolume, 2);
+  }
+  if (store->HasKey(keys::kSfxVolume)) {
+    sfxVol = store->GetInt(keys::kSfxVolume);
+    SetSfx(sfxVol);
+  } else {
+    store->SetInt(keys::kSfxVolume, 2);
+  }
+  // 4. haptics. Without a stored value every other component gives pulses (they read the
+  // absent key as on), so on the desktop the panel shows ON and stores nothing.
+  bool hasFeedback = store->HasKey(keys::kFeedback);
+  RuntimePlatform platform = ServicesOf(engine()).platform().Platform();
+  if (!hasFeedback && platform == RuntimePlatform::IPhonePlayer) {
+    store->SetInt(keys::kFeedback, 1);
+  } else if (!hasFeedback && platform == RuntimePlatform::Android) {
+    ChangeFeedback();
+  } else if (hasFeedback && store->GetInt(keys::kFeedback) == 0) {
+    SetLabelShown(feedbackOffText, true);
+    SetLabelShown(feedbackOnText, false);
+    feedback = false;
+  }
+  // 5. an unknown stored language leaves the label and the index as they are
+  std::string language = store->GetString(keys::kLanguage);
+  for (size_t i = 0; i < kLanguages.size(); ++i)
+    if (kLanguages[i].stored == language) {
+      languageIndex = int32_t(i);
+      if (languageStateText) languageStateText->text = std::string(kLanguages[i].display);
+    }
+}
+
+void OptionsManager::ChangeMusic() {
+  engine().log.Info("chage music");
+  musicVol = musicVol - 1 < 0 ? 2 : musicVol - 1;
+  SetMusic(musicVol);
+}
+
+void OptionsManager::ChangeSfx() {
+  sfxVol = sfxVol - 1 < 0 ? 2 : sfxVol - 1;
+  SetSfx(sfxVol);
+}
+
+void OptionsManager::SetMusic(int32_t vol) {
+  ApplyLevel(vol, musicNormalText, musicLowText, musicOffText, keys::kMusicVolume, "MusicVol");
+}
+
+void OptionsManager::SetSfx(int32_t vol) {
+  ApplyLevel(vol, soundNormalText, soundLowText, soundOffText, keys::kSfxVolume, "SFXVol");
+}
+
+void OptionsManager::ApplyLevel(int32_t vol, Text* normal, Text* low, Text* off, std::string_view key,
+                                const char* parameter) {
+  float db = 0;
+  if (!LevelDecibels(vol, db)) return;
+  SetLabelShown(normal, vol == 2);
+  SetLabelShown(low, vol == 1);
+  SetLabelShown(off, vol == 0);
+  ServicesOf(engine()).store().SetInt(key, vol);
+  if (masterMixer) masterMixer->SetFloat(parameter, db);
+}
+
+void OptionsManager::ChangeFeedback() {
+  IStore& store = ServicesOf(engine()).store();
+  if (feedback) {
+    feedback = false;
+    store.SetInt(keys::kFeedback, 0);
+    SetLabelShown(feedbackOnText, false);
+    SetLabelShown(feedbackOffText, true);
+  } else {
+    feedback = true;
+    store.SetInt(keys::kFeedback, 1);
+    SetLabelShown(feedbackOnText, true);
+    SetLabelShown(feedbackOffText, false);
+    Pulse();
+  }
+  OnFeedbackChanged.Raise();
+}
+
+void OptionsManager::ChangeLanguage() {
+  if (feedback) Pulse();
+  int32_t next = languageIndex + 1;
+  languageIndex = next < 0 || next >= int32_t(kLanguages.size()) ? 0 : next;
+  ServicesOf(engine()).store().SetString(keys::kLanguage, kLanguages[size_t(languageIndex)].stored);
+  if (languageStateText) languageStateText->text = std::string(kLanguages[size_t(languageIndex)].display);
+  OnLanguageChanged.Raise();
+}
+
+void OptionsManager::Pulse() {
+  ServicesOf(engine()).haptics().Selection();
+}
+
+} // namespace cs

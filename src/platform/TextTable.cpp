@@ -1,0 +1,79 @@
+#include "platform/TextTable.h"
+
+#include "engine/core/Log.h"
+#include "platform/IStore.h"
+#include "platform/StoreKeys.h"
+
+namespace cs {
+
+int LanguageIndex(std::string_view language) {
+  for (size_t i = 0; i < kLanguages.size(); ++i)
+    if (kLanguages[i] == language) return int(i);
+  return -1;
+}
+
+void TextTable::Set(std::string id, Texts texts) {
+  missing_.erase(id);
+  texts_.insert_or_assign(std::move(id), std::move(texts));
+}
+
+bool TextTable::Has(std::string_view id) const { return texts_.find(id) != texts_.end(); }
+
+const TextTable::Texts* TextTable::Find(std::string_view id) const {
+  auto it = texts_.find(id);
+  return it == texts_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> TextTable::Ids() const {
+  std::vector<std::string> ids;
+  ids.reserve(texts_.size());
+  for (const auto& [id, texts] : texts_) ids.push_back(id);
+  return ids;
+}
+
+const std::string& TextTable::Get(std::string_view id, std::string_view language, Log* log) const {
+  if (const Texts* t = Find(id)) {
+    int i = LanguageIndex(language);
+    if (i > 0 && !(*t)[size_t(i)].empty()) return (*t)[size_t(i)];
+    return (*t)[0];
+  }
+  // Shown as the id, so a missing text is plain on screen; reported once per id.
+  auto [it, added] = missing_.emplace(id);
+  if (added && log) log->Warning("[texts] no text with the id \"" + std::string(id) + "\"; the id is shown");
+  return *it;
+}
+
+const std::string& TextTable::Get(std::string_view id, const IStore* store, Log* log) const {
+  return Get(id, store ? store->GetString(keys::kLanguage) : std::string(), log);
+}
+
+namespace textid {
+std::string TrackTitle(std::string_view track) { return "track." + std::string(track) + ".title"; }
+std::string EventTitle(std::string_view scene) { return "event." + std::string(scene) + ".title"; }
+std::string EventSummary(std::string_view scene) { return "event." + std::string(scene) + ".summary"; }
+} // namespace textid
+
+std::string FillText(std::string_view text,
+                     std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t open = text.find('{', i);
+    if (open == std::string_view::npos) break;
+    size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) break;
+    std::string_view name = text.substr(open + 1, close - open - 1);
+    const std::string_view* value = nullptr;
+    for (const auto& [n, v] : values)
+      if (n == name) value = &v;
+    out.append(text.substr(i, open - i));
+    if (value) out.append(*value);
+    else out.append(text.substr(open, close - open + 1));
+    i = close + 1;
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+} // namespace cs

@@ -1,0 +1,102 @@
+// The screen files in every language: the captions come from the text table for the stored
+// language, no screen asks for an id the table lacks, and the buttons are bound to their
+// component's operations.
+#include <gtest/gtest.h>
+
+#include "content/MainMenuStub.h"
+#include "content/Scenes.h"
+#include "content/TextData.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/UI.h"
+#include "events/EventManager.h"
+#include "platform/MemoryStore.h"
+#include "platform/Services.h"
+#include "platform/StoreKeys.h"
+
+namespace cs {
+namespace {
+
+TextTable ShippedTexts() {
+  TextTable t;
+  std::string error;
+  EXPECT_TRUE(LoadTextTable(std::string(CS_DATA_DIR) + "/texts/texts.json", t, error)) << error;
+  return t;
+}
+
+struct Game {
+  Engine e{3};
+  MemoryStore store;
+  explicit Game(std::string_view language) {
+    ServicesOf(e).SetStore(store);
+    if (!language.empty()) store.SetString(keys::kLanguage, language);
+    EXPECT_TRUE(RegisterScenes(e));
+  }
+  // The text of the label `name` anywhere in the scene, hidden ones included.
+  std::string TextOf(const std::string& name) {
+    for (const GameObject* o : e.objects())
+      if (o->name == name)
+        if (const Text* t = o->GetComponent<Text>()) return t->text;
+    return "<no label " + name + ">";
+  }
+};
+
+class ScreensInEveryLanguage : public ::testing::TestWithParam<std::string_view> {};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreensInEveryLanguage,
+                         ::testing::Values("english", "chinese", "japanese", "german", "korean", "french", "spanish"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(ScreensInEveryLanguage, TheTrackScreenShowsTheTablesTexts) {
+  const std::string language(GetParam());
+  TextTable texts = ShippedTexts();
+  Game game(language);
+  game.e.LoadSceneNow("TheOval_Event_3");
+  EventManager* em = game.e.FindObjectOfType<EventManager>();
+  ASSERT_NE(em, nullptr);
+  auto T = [&](std::string_view id) { return texts.Get(id, language); };
+  EXPECT_EQ(game.TextOf("TrackName"), T("track.TheOval.title"));
+  EXPECT_EQ(game.TextOf("EventTitle"), T("event.TheOval_Event_3.title"));
+  EXPECT_EQ(game.TextOf("EventSummary"), T("event.TheOval_Event_3.summary"));
+  EXPECT_EQ(game.TextOf("EventNumber"), FillText(T("track.eventNumber"), {{"number", "3"}, {"count", "5"}}));
+  EXPECT_EQ(game.TextOf("BeginBTN_Text"), T("track.begin"));
+  EXPECT_EQ(em->readyText->text, T("track.ready"));
+  EXPECT_EQ(em->goText->text, T("track.go"));
+  EXPECT_EQ(em->finishText->text, T("track.finish"));
+  EXPECT_EQ(em->incompleteText->text, T("medal.incomplete"));
+  EXPECT_EQ(em->platinumText->text, T("medal.platinum"));
+  EXPECT_EQ(game.TextOf("PausedText"), T("pause.title"));
+  EXPECT_EQ(game.TextOf("ResumeBTN_Text"), T("pause.resume"));
+  EXPECT_EQ(game.TextOf("PauseMenuBTN_Text"), T("common.menu"));
+  EXPECT_EQ(game.TextOf("StyleLabel"), T("results.style"));
+  EXPECT_EQ(game.TextOf("DoubleCoinsBTN_Text"), T("results.doubleCoins"));
+  EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]")) << "every caption's id is in the table";
+}
+
+TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
+  const std::string language(GetParam());
+  TextTable texts = ShippedTexts();
+  Game game(language);
+  game.store.SetString("TheOval_Event_1", "silver");
+  game.store.SetInt(keys::kCoinBalance, 75);
+  game.e.LoadSceneNow(kMainMenuScene);
+  auto T = [&](std::string_view id) { return texts.Get(id, language); };
+  EXPECT_EQ(game.TextOf("TrackHeading"), T("track.TheOval.title"));
+  EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(T("menu.coins"), {{"coins", "75"}}));
+  EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  " + T("event.TheOval_Event_1.title"));
+  EXPECT_EQ(game.TextOf("TheOval_Event_1_Medal"), T("medal.silver"));
+  EXPECT_EQ(game.TextOf("TheOval_Event_2_Medal"), T("medal.incomplete"));
+  EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]"));
+}
+
+TEST(Screens, AnUnknownStoredLanguageReadsEnglishAndAnEditedMedalShowsNothing) {
+  Game game("klingon");
+  game.store.SetString("TheOval_Event_4", "diamond");
+  game.e.LoadSceneNow(kMainMenuScene);
+  EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  WARM-UP LAP");
+  EXPECT_EQ(game.TextOf("TheOval_Event_4_Medal"), "");
+  game.e.LoadSceneNow("TheOval_Event_1");
+  EXPECT_EQ(game.TextOf("BeginBTN_Text"), "BEGIN");
+}
+
+} // namespace
+} // namespace cs

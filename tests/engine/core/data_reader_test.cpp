@@ -1,0 +1,260 @@
+// The data reader: every refusal names the file and the field, numbers are checked in their
+// field's type and range, unknown fields are refused, colours are colour text.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/DataReader.h"
+#include "support/TempDir.h"
+
+namespace cs {
+namespace {
+
+// Reads `text` as f.json with `read(root)` and returns the first fault ("" when clean).
+template <class Read> std::string ReadText(const std::string& text, Read&& read) {
+  DataReader r("f.json");
+  r.Parse(text);
+  {
+    DataObject root = r.Root();
+    read(root);
+  }
+  return r.error();
+}
+
+TEST(DataReader, NumbersAreCheckedInTheirFieldsTypeAndRange) {
+  struct Case {
+    const char* value; // the JSON text of field "v"
+    const char* type;  // float, int, above (float above 0), uint64
+    const char* error; // after "f.json: field \"v\" ", or "" when taken
+  } cases[] = {
+      {"2.5", "float", ""},
+      {"-10", "float", ""},
+      {"10", "float", ""},
+      {"10.001", "float", "must be from -10 to 10"},
+      {"1e39", "float", "must be from -10 to 10"},   // beyond a float: would become inf
+      {"-1e39", "float", "must be from -10 to 10"},
+      {"1e308", "float", "must be from -10 to 10"},
+      {"2147483648", "float", "must be from -10 to 10"},
+      {"18446744073709551615", "float", "must be from -10 to 10"},
+      {"\"3\"", "float", "must be a number"},
+      {"true", "float", "must be a number"},
+      {"null", "float", "must be a number"},
+      {"0", "above", "must be above 0"},
+      {"-1", "above", "must be above 0"},
+      {"0.001", "above", ""},
+      {"6", "above", "must be at most 5"},
+      {"1e39", "above", "must be at most 5"},
+      {"7", "int", ""},
+      {"-3", "int", ""},
+      {"2147483648", "int", "must be from -3 to 100"},   // beyond an int
+      {"18446744073709551615", "int", "must be from -3 to 100"},
+      {"-9223372036854775808", "int", "must be from -3 to 100"},
+      {"1e10", "int", "must be a whole number"},
+      {"7.0", "int", "must be a whole number"},
+      {"2.5", "int", "must be a whole number"},
+      {"18446744073709551615", "uint64", ""},
+      {"-1", "uint64", "must be from 0 to 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    float f = 42;
+    int i = 42;
+    uint64_t u = 42;
+    std::string err = ReadText(std::string("{\"v\": ") + c.value + "}", [&](DataObject& o) {
+      std::string type = c.type;
+      if (type == "float") o.Number("v", f, -10, 10);
+      if (type == "above") o.Number("v", f, Above(0), 5);
+      if (type == "int") o.Number("v", i, -3, 100);
+      if (type == "uint64") o.Number("v", u, 0, UINT64_MAX);
+    });
+    if (*c.error) {
+      EXPECT_EQ(err, std::string("f.json: field \"v\" ") + c.error);
+      EXPECT_EQ(f, 42) << "a refused value is not stored";
+      EXPECT_EQ(i, 42);
+      EXPECT_EQ(u, 42u);
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+TEST(DataReader, UnknownFieldsAreRefusedWithTheirPath) {
+  auto read = [](DataObject& root) {
+    float spacing = 7, width = 0;
+    root.Number("width", width, 1, 100);
+    root.OptionalNumber("coneSpacing", spacing, 0, 100);
+    DataObject fog = root.OptionalObject("fog");
+    fog.Number("start", spacing, 0, 1000);
+    DataList segs = root.OptionalList("segments", 0, 10);
+    for (size_t i = 0; i < segs.size(); ++i) {
+      DataObject s = segs.Object(i);
+      s.OptionalNumber("straight", width, 0, 1000);
+    }
+  };
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"width": 5, "coneSpacing": 3})", ""},
+      {R"({"width": 5, "comment": "a note for the author"})", ""},
+      {R"({"width": 5, "coneSpacng": 3})", R"(f.json: field "coneSpacng" is unknown (did you mean "coneSpacing"?))"},
+      {R"({"width": 5, "conespacing": 3})", R"(f.json: field "conespacing" is unknown (did you mean "coneSpacing"?))"},
+      {R"({"width": 5, "banana": 3})", R"(f.json: field "banana" is unknown)"},
+      {R"({"width": 5, "fog": {"start": 1, "ends": 9}})", R"(f.json: field "fog.ends" is unknown)"},
+      {R"({"width": 5, "segments": [{"straight": 1}, {"straight": 2, "arc": 3}]})",
+       R"(f.json: field "segments[1].arc" is unknown)"},
+      {R"({"width": 5, "comment": 12})", R"(f.json: field "comment" must be a text)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadText(c.text, read), c.error) << c.text;
+}
+
+TEST(DataReader, ShapesAndTextsAreCheckedWithTheirPath) {
+  enum class Kind { A, B };
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"name": "x", "pts": [[1,2,3]], "kind": "b", "on": true, "tint": "FF000080"})", ""},
+      {R"({"pts": [[1,2,3]], "kind": "a", "on": true, "tint": "FF0000"})", R"(f.json: field "name" is missing)"},
+      {R"({"name": "", "pts": [[1,2,3]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "name" must not be empty)"},
+      {R"({"name": 3, "pts": [[1,2,3]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "name" must be a text)"},
+      {R"({"name": "xxxxxxxxxxx", "pts": [[1,2,3]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "name" must be at most 10 bytes long)"},
+      {R"({"name": "x", "pts": [], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "pts" must hold at least 1 entries)"},
+      {R"({"name": "x", "pts": [[1,2,3],[1,2,3],[1,2,3]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "pts" must hold at most 2 entries)"},
+      {R"({"name": "x", "pts": {"a": 1}, "kind": "a", "on": true, "tint": "FF0000"})", R"(f.json: field "pts" must be a list)"},
+      {R"({"name": "x", "pts": [[1,2]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "pts[0]" must be a list of 3 numbers)"},
+      {R"({"name": "x", "pts": [[1,2,3],[1,2e10,3]], "kind": "a", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "pts[1][1]" must be from -1000 to 1000)"},
+      {R"({"name": "x", "pts": [[1,2,3]], "kind": "c", "on": true, "tint": "FF0000"})",
+       R"(f.json: field "kind" must be one of "a", "b")"},
+      {R"({"name": "x", "pts": [[1,2,3]], "kind": "a", "on": 1, "tint": "FF0000"})",
+       R"(f.json: field "on" must be true or false)"},
+      {R"({"name": "x", "pts": [[1,2,3]], "kind": "a", "on": true, "tint": "ff0000"})",
+       R"(f.json: field "tint" must be colour text RRGGBB or RRGGBBAA (upper-case hexadecimal digits))"},
+      {R"({"name": "x", "pts": [[1,2,3]], "kind": "a", "on": true, "tint": [1, 0, 0, 1]})",
+       R"(f.json: field "tint" must be a text)"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    std::vector<Vec3> pts;
+    Kind kind = Kind::A;
+    bool on = false;
+    Color tint;
+    std::string err = ReadText(c.text, [&](DataObject& o) {
+      o.String("name", name, {.maxBytes = 10});
+      o.List("pts", 1, 2).Vector3s(pts, -1000, 1000);
+      o.Choice("kind", kind, {{"a", Kind::A}, {"b", Kind::B}});
+      o.Bool("on", on);
+      o.ColorText("tint", tint, Alpha::Allowed);
+    });
+    EXPECT_EQ(err, c.error) << c.text;
+    if (!*c.error) {
+      EXPECT_EQ(name, "x");
+      EXPECT_EQ(pts, std::vector<Vec3>{Vec3(1, 2, 3)});
+      EXPECT_EQ(kind, Kind::B);
+      EXPECT_TRUE(on);
+      EXPECT_FLOAT_EQ(tint.a, 128 / 255.0f);
+    }
+  }
+}
+
+TEST(DataReader, KeepsEveryFaultAndReportsTheFirst) {
+  DataReader r("f.json");
+  ASSERT_TRUE(r.Parse(R"({"a": "x", "b": {"c": 1}, "d": 1})"));
+  {
+    DataObject root = r.Root();
+    float v = 0;
+    root.Number("a", v, 0, 1);
+    DataObject missing = root.Object("nothing"); // absent: its reads record nothing more
+    missing.Number("deep", v, 0, 1);
+    DataObject b = root.Object("b");
+    b.Number("c", v, 5, 6);
+  }
+  ASSERT_EQ(r.faults().size(), 4u);
+  EXPECT_EQ(r.error(), "f.json: field \"a\" must be a number");
+  EXPECT_EQ(r.faults()[1], "f.json: field \"nothing\" is missing");
+  EXPECT_EQ(r.faults()[2], "f.json: field \"b.c\" must be from 5 to 6");
+  EXPECT_EQ(r.faults()[3], "f.json: field \"d\" is unknown");
+}
+
+TEST(DataReader, FilesThatAreNotOneJsonObject) {
+  TempDir dir;
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"{ \"name\": ", "is not valid JSON"},
+      {"", "is not valid JSON"},
+      {"[1, 2]", "must hold one JSON object"},
+      {"{\"s\": \"\xC3\x28\"}", "is not valid JSON"}, // not UTF-8
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("case.json");
+    std::ofstream(path, std::ios::trunc | std::ios::binary) << c.text;
+    DataReader r(path);
+    EXPECT_FALSE(r.Load());
+    EXPECT_EQ(r.error(), path + ": " + c.error);
+  }
+  {
+    DataReader r("f.json");
+    EXPECT_FALSE(r.Parse("{\"v\": 1e400}")) << "beyond a double";
+    EXPECT_EQ(r.error(), "f.json: is not valid JSON");
+  }
+  DataReader missing(dir.File("absent.json"));
+  EXPECT_FALSE(missing.Load());
+  EXPECT_EQ(missing.error(), dir.File("absent.json") + ": cannot be read");
+
+  const std::string big = dir.File("big.json");
+  std::ofstream(big, std::ios::binary) << "{\"a\": \"" << std::string(2000, 'x') << "\"}";
+  DataReader r(big);
+  EXPECT_FALSE(r.Load(1000));
+  EXPECT_EQ(r.error(), big + ": is larger than 1000 bytes");
+}
+
+TEST(ColorText, ParsesUpperCaseHexOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color c;
+  } cases[] = {
+      {"FF7F00", true, {1.0f, 127 / 255.0f, 0, 1}},
+      {"000000", true, {0, 0, 0, 1}},
+      {"FFFFFF", true, {1, 1, 1, 1}},
+      {"ff7f00", false, {}},
+      {"FF7F0", false, {}},
+      {"FF7F000", false, {}},
+      {"GG0000", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& k : cases) {
+    Color c;
+    EXPECT_EQ(ParseColorText(k.text, c), k.ok) << k.text;
+    if (k.ok) {
+      EXPECT_FLOAT_EQ(c.r, k.c.r) << k.text;
+      EXPECT_FLOAT_EQ(c.g, k.c.g) << k.text;
+      EXPECT_FLOAT_EQ(c.b, k.c.b) << k.text;
+      EXPECT_FLOAT_EQ(c.a, 1) << k.text;
+    }
+  }
+}
+
+TEST(ColorText, AlphaOnlyWhereAllowedAndRoundTrips) {
+  Color c;
+  EXPECT_FALSE(ParseColorText("FF7F0080", c)) << "a paint has no alpha";
+  ASSERT_TRUE(ParseColorText("FF7F0080", c, Alpha::Allowed));
+  EXPECT_FLOAT_EQ(c.a, 128 / 255.0f);
+  EXPECT_FALSE(ParseColorText("FF7F008", c, Alpha::Allowed));
+  EXPECT_EQ(ColorTextOf(Color{1.0f, 127 / 255.0f, 0, 0.5f}), "FF7F00");
+  EXPECT_EQ(ColorTextOf(Color{2.0f, -1.0f, 0.5f, 1}), "FF0080");
+}
+
+} // namespace
+} // namespace cs
