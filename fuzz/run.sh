@@ -20,6 +20,7 @@ declare -A seeds=(
   [fuzz_event]="$here/data/events"
   [fuzz_sound]="$here/data/sounds"
   [fuzz_service_ids]="$here/data/services"
+  [fuzz_texts]="$here/data/texts"
   [fuzz_replay]="$here/fuzz/corpus/replay"
   [fuzz_store]="$here/fuzz/corpus/store"
 )
