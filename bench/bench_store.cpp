@@ -91,10 +91,14 @@ void ReportTail(benchmark::State& state, std::vector<double>& frameUs) {
   state.counters["frames_over_4ms"] = double(frameUs.end() - std::upper_bound(frameUs.begin(), frameUs.end(), 4000.0));
 }
 
+// Arg 0: SQLite checkpoints inside the commit that fills the log (as it did before the
+// checkpointer); 1: the checkpointer's thread does it.
 void BM_StoreFrameSqlite(benchmark::State& state) {
   BenchDir dir;
   Log log;
-  SqliteStore store(dir.File("save.db"), log);
+  SqliteStore::Settings settings;
+  settings.backgroundCheckpoint = state.range(0) != 0;
+  SqliteStore store(dir.File("save.db"), log, settings);
   if (!store.IsPersistent()) {
     state.SkipWithError("cannot open a save file");
     return;
@@ -113,7 +117,7 @@ void BM_StoreFrameSqlite(benchmark::State& state) {
   ReportTail(state, frameUs);
 }
 // 20,000 frames: enough checkpoints for the tail to show.
-BENCHMARK(BM_StoreFrameSqlite)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_StoreFrameSqlite)->ArgName("offFrame")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 void BM_StoreFrameMemory(benchmark::State& state) {
   MemoryStore store;

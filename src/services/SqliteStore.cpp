@@ -3,20 +3,26 @@
 //   1. file helpers: checked open, moving a damaged file aside, fresh file, backup copy
 //   2. opening: check, recover, fall back to memory
 //   3. rows: loading the cache, writing a frame's changes in one transaction
+//   4. the reserve: space kept beside the save for a full disk
 #include "services/SqliteStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "services/StoreCheckpointer.h"
 
 namespace cs {
 
@@ -288,7 +294,11 @@ bool BuildFile(const std::string& tmp, std::string& problem) {
 
 // --- 2. opening ------------------------------------------------------------------------------
 
-SqliteStore::SqliteStore(std::string path, Log& log) : path_(std::move(path)), log_(log), cache_(&log) { Open(); }
+SqliteStore::SqliteStore(std::string path, Log& log, Settings settings)
+    : path_(std::move(path)), log_(log), settings_(settings), cache_(&log) {
+  Open();
+  if (db_ && settings_.reserveBytes > 0) MakeReserve();
+}
 
 SqliteStore::~SqliteStore() {
   Flush();
@@ -453,6 +463,14 @@ bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
       "DELETE FROM kv",
   };
   db_ = db;
+  // Checkpoints move to the checkpointer's thread; without one SQLite keeps doing them itself.
+  if (settings_.backgroundCheckpoint) checkpointer_ = std::make_unique<StoreCheckpointer>(path_);
+  if (checkpointer_ && checkpointer_->IsRunning()) {
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_wal_hook(db, &SqliteStore::OnWalCommit, this);
+  } else {
+    checkpointer_.reset();
+  }
   for (size_t i = 0; i < std::size(sql); ++i) {
     if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr) != SQLITE_OK) {
       problem = sqlite3_errmsg(db);
@@ -464,7 +482,18 @@ bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
   return true;
 }
 
+// After each commit, with the pages now in the log: past SQLite's own limit for a
+// checkpoint, the checkpointer is asked for one.
+int SqliteStore::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  constexpr int kCheckpointPages = 1000;
+  auto* store = static_cast<SqliteStore*>(self);
+  if (pages >= kCheckpointPages && store->checkpointer_) store->checkpointer_->Request();
+  return SQLITE_OK;
+}
+
 void SqliteStore::CloseDb() {
+  // The checkpointer goes first; the last connection's close then folds in what is left.
+  checkpointer_.reset();
   for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
@@ -556,10 +585,12 @@ void SqliteStore::DeleteAll() {
   clearPending_ = db_ != nullptr;
 }
 
-void SqliteStore::Flush() {
-  if (!db_ || (dirty_.empty() && !clearPending_)) return;
+// One transaction with every write since the last one. Returns SQLite's code of the step
+// that failed, or SQLITE_OK; a failed transaction is rolled back and the dirty set is kept.
+int SqliteStore::WriteDirty(std::string& why) {
+  int rc = SQLITE_OK;
   auto run = [&](sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
+    rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     return rc == SQLITE_DONE;
@@ -591,15 +622,99 @@ void SqliteStore::Flush() {
   if (ok) {
     dirty_.clear();
     clearPending_ = false;
-    if (flushFailing_) log_.Info("[store] saving works again");
+    return SQLITE_OK;
+  }
+  const int failed = sqlite3_extended_errcode(db_);
+  why = sqlite3_errmsg(db_);
+  if (!sqlite3_get_autocommit(db_)) {
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
+  }
+  return failed == SQLITE_OK ? rc : failed;
+}
+
+void SqliteStore::Flush() {
+  if (!db_ || (dirty_.empty() && !clearPending_)) return;
+  std::string why;
+  int rc = WriteDirty(why);
+  // A full disk: the reserve beside the save is given up so this frame's progress is kept.
+  if (rc != SQLITE_OK && IsDiskFull(rc) && GiveUpReserve()) rc = WriteDirty(why);
+  if (rc == SQLITE_OK) {
+    if (flushFailing_) {
+      log_.Info("[store] saving works again");
+      ++recoveries_;
+    }
     flushFailing_ = false;
+    // The reserve comes back once there is room again (looked at now and then, not every frame).
+    if (!reserveHeld_ && settings_.reserveBytes > 0 && ++framesSinceReserveTry_ >= kReserveRetryFrames) {
+      framesSinceReserveTry_ = 0;
+      MakeReserve();
+    }
     return;
   }
   // The cache keeps every value and the dirty set is kept, so the next frame tries again.
-  const std::string why = sqlite3_errmsg(db_);
-  if (!sqlite3_get_autocommit(db_)) run(rollback_);
   if (!flushFailing_) log_.Error("[store] cannot save progress (" + why + "); trying again every frame");
   flushFailing_ = true;
+}
+
+SqliteStore::SaveState SqliteStore::saveState() const {
+  if (!db_) return SaveState::NotKept;
+  return flushFailing_ ? SaveState::Failing : SaveState::Saving;
+}
+
+// --- 4. the reserve ----------------------------------------------------------------------------
+
+uint64_t SqliteStore::FreeBytes() const {
+  struct statvfs st {};
+  if (statvfs(fs::path(path_).parent_path().c_str(), &st) != 0) return UINT64_MAX;
+  return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+}
+
+bool SqliteStore::IsDiskFull(int rc) const {
+  if ((rc & 0xff) == SQLITE_FULL) return true;
+  // Some writes that find no room report a plain I/O error.
+  return (rc & 0xff) == SQLITE_IOERR && FreeBytes() < 64 * 1024;
+}
+
+// Made only when the disk has room for it twice over, so making it never fills the disk.
+// Its blocks are really allocated (not a sparse file), so removing it frees them.
+void SqliteStore::MakeReserve() {
+  const std::string reserve = reservePath();
+  const uint64_t want = settings_.reserveBytes;
+  std::error_code ec;
+  if (fs::is_regular_file(reserve, ec) && fs::file_size(reserve, ec) >= want) {
+    reserveHeld_ = true;
+    return;
+  }
+  if (FreeBytes() < 2 * want) return;
+  const std::string tmp = reserve + ".tmp";
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  bool ok = posix_fallocate(fd, 0, off_t(want)) == 0;
+  if (!ok) {
+    // A file system without fallocate: the same with written zeros.
+    static const std::vector<char> zeros(64 * 1024, 0);
+    ok = true;
+    for (uint64_t done = 0; ok && done < want; done += zeros.size())
+      ok = write(fd, zeros.data(), size_t(std::min<uint64_t>(zeros.size(), want - done))) > 0;
+  }
+  ok = close(fd) == 0 && ok;
+  if (ok) fs::rename(tmp, reserve, ec);
+  if (!ok || ec) {
+    RemoveQuietly(tmp);
+    return;
+  }
+  reserveHeld_ = true;
+}
+
+bool SqliteStore::GiveUpReserve() {
+  std::error_code ec;
+  if (!reserveHeld_ || !fs::remove(reservePath(), ec)) return false;
+  reserveHeld_ = false;
+  framesSinceReserveTry_ = 0;
+  log_.Warning("[store] the disk is full: gave up the space kept in reserve beside the save file, so progress is "
+               "still saved; free some space on the disk");
+  return true;
 }
 
 } // namespace cs
