@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/TextTable.h"
+
 namespace cs {
 
 const char* UsageText() {
@@ -23,6 +25,9 @@ const char* UsageText() {
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "  --timings              print one line with the phases of start-up\n"
+         "  --language NAME        store the language the screens show: english, chinese,\n"
+         "                         japanese, german, korean, french or spanish\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -110,6 +115,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--bench-frames needs a whole number of at least 1";
         return std::nullopt;
       }
+    } else if (a == "--language") {
+      if (!value(v)) return std::nullopt;
+      if (LanguageIndex(v) < 0) {
+        error = "--language needs one of english, chinese, japanese, german, korean, french, spanish; got '" +
+                std::string(v) + "'";
+        return std::nullopt;
+      }
+      o.language = v;
+    } else if (a == "--timings") {
+      o.timings = true;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       std::string s = v;

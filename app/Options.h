@@ -24,6 +24,8 @@ struct Options {
   int width = 1280, height = 720;
   bool sizeGiven = false;
   int benchFrames = 0;
+  bool timings = false;       // print the phases of start-up
+  std::string language;       // stored as "language" before the first scene; empty: as stored
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

@@ -1,15 +1,19 @@
 // Countersteer: the game executable. Parses the command line, builds the services, registers
 // the scenes and runs them in a window, offscreen for a screenshot or a benchmark, or
 // headless with the bot.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Options.h"
-#include "content/BotPilot.h"
-#include "content/EventRun.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotPilot.h"
+#include "content/bots/EventRun.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
@@ -19,6 +23,7 @@
 #include "platform/NullServices.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
+#include "platform/StoreKeys.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
@@ -31,6 +36,36 @@
 using namespace cs;
 
 namespace {
+
+// The phases of start-up, for --timings: each mark closes the phase since the previous one.
+class StartupClock {
+public:
+  using Clock = std::chrono::steady_clock;
+  // `already`: milliseconds of this stretch already listed by Add.
+  void Mark(const std::string& phase, double already = 0) {
+    auto now = Clock::now();
+    phases_.push_back({phase, std::max(0.0, Ms(last_, now) - already)});
+    last_ = now;
+  }
+  void Add(const std::string& phase, double ms) { phases_.push_back({phase, ms}); }
+  std::string Line() const {
+    std::string s = "timings:";
+    char buf[96];
+    for (const auto& [name, ms] : phases_) {
+      std::snprintf(buf, sizeof buf, " %s=%.1fms", name.c_str(), ms);
+      s += buf;
+    }
+    std::snprintf(buf, sizeof buf, " total=%.1fms", Ms(start_, Clock::now()));
+    return s + buf;
+  }
+
+private:
+  static double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  }
+  Clock::time_point start_ = Clock::now(), last_ = start_;
+  std::vector<std::pair<std::string, double>> phases_;
+};
 
 // The scene the play command opens.
 constexpr const char* kStartScene = "TheOval_Event_1";
@@ -88,6 +123,8 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    // As the options screen would store it, so every screen reads it the same way.
+    if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
   }
 };
@@ -134,6 +171,7 @@ int RunHeadless(Engine& e, const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+  StartupClock clock;
   std::string error;
   auto parsed = ParseOptions(argc, argv, error);
   if (!parsed) {
@@ -164,17 +202,26 @@ int main(int argc, char** argv) {
   }
   AppServices services;
   services.Install(engine, o);
-  if (!RegisterScenes(engine)) {
+  clock.Mark("services");
+  // Clips are read at once and rendered only when first heard on a device (never headless),
+  // from the disk cache when it holds them.
+  ClipLoadOptions clips;
+  clips.deferred = true;
+  clips.cacheDir = DefaultClipCacheFolder();
+  if (!RegisterScenes(engine, clips)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");
     return 1;
   }
+  clock.Mark("content");
 
   if (o.headless) {
     int rc = RunHeadless(engine, o);
+    clock.Mark("run");
     for (const auto& l : engine.log.Lines())
       if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
+    if (o.timings) std::printf("%s\n", clock.Line().c_str());
     return rc;
   }
 
@@ -190,6 +237,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
     return 1;
   }
+  // Open's own steps replace one "window" phase.
+  double opened = 0;
+  for (const auto& [name, ms] : runtime.openPhases()) {
+    clock.Add(name, ms);
+    opened += ms;
+  }
+  clock.Mark("window-rest", opened);
+  if (o.timings)
+    runtime.onFirstFrame = [&clock] {
+      clock.Mark("first-frame");
+      std::printf("%s\n", clock.Line().c_str());
+      std::fflush(stdout);
+    };
   services.haptics = std::make_unique<GamepadHaptics>(
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
@@ -204,6 +264,7 @@ int main(int argc, char** argv) {
     engine.SubscribeActiveSceneChanged([&engine](const SceneInfo&, const SceneInfo&) { AddBotPilot(engine); });
   }
   engine.LoadSceneNow(scene);
+  clock.Mark("scene");
 
   if (!o.screenshot.empty()) {
     if (!runtime.RenderToPng(o.frames, o.screenshot)) {

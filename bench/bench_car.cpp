@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
+#include "platform/Layers.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct CarWorld {
     engine.log.maxKeptLines = 1000;
     engine.RegisterScene("BenchGround", 0, [this](Engine& e) {
       GameObject& ground = e.CreateObject("Track");
-      ground.layer = 12;
+      ground.layer = layers::kTrackSurface;
       ground.transform().localPosition = {0, -0.5f, 0};
       ground.AddComponent<BoxCollider>().size = {600, 1, 600};
       e.CreateObject("EventManager").AddComponent<EventManager>().eventStarted = true;
@@ -61,7 +62,7 @@ struct CarWorld {
       wheel = &w.AddComponent<VirtualWheel>();
 
       GameObject& root = e.CreateObject("Car");
-      root.layer = 8;
+      root.layer = layers::kPlayerCar;
       root.transform().localPosition = {0, 0.55f, 0};
       e.CreateObject("BodyAnchor", &root.transform());
       Rigidbody& rb = root.AddComponent<Rigidbody>();

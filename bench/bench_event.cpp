@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "content/EventRun.h"
+#include "content/bots/EventRun.h"
 #include "content/Scenes.h"
 #include "platform/MemoryStore.h"
 #include "platform/Services.h"

@@ -7,10 +7,11 @@
 //   BM_HeadlessMinuteFrames  the 3600 frames alone (the set-up is left out of the timing)
 #include <benchmark/benchmark.h>
 
-#include "content/BotDriver.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
+#include "platform/SceneNames.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void BM_HeadlessMinute(benchmark::State& state) {
   DriveStats last;
   for (auto _ : state) {
     Engine engine(1);
-    last = RunBotDrive(engine, kTestGroundScene, kSeconds, 1);
+    last = RunBotDrive(engine, scenes::kTestGround, kSeconds, 1);
   }
   if (!last.ok) state.SkipWithError(last.error.c_str());
   state.counters["sim_per_wall"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -37,7 +38,7 @@ void BM_HeadlessMinuteFrames(benchmark::State& state) {
     state.PauseTiming();
     auto engine = std::make_unique<Engine>(1);
     RegisterScenes(*engine);
-    engine->LoadSceneNow(kTestGroundScene);
+    engine->LoadSceneNow(scenes::kTestGround);
     engine->CreateObject("Bot").AddComponent<BotDriver>();
     state.ResumeTiming();
     engine->RunFrames(frames, 1.0f / 60.0f);

@@ -26,6 +26,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "platform/Layers.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ constexpr Vec3 kCarSize{2, 1.2f, 4.5f};
 constexpr Vec3 kStart{0.3f, 0.8f, 0.2f};
 constexpr float kRayLength = 1.0f;
 constexpr float kLift = 1.5f; // m/s^2 per ray at full compression: less than gravity
-constexpr int kTrackLayer = 12;
 // Ray origins in the car's axes: the four corners, 0.2 m above its underside.
 const std::array<Vec3, 4> kCorners{Vec3(-0.9f, -0.4f, 2.0f), Vec3(0.9f, -0.4f, 2.0f), Vec3(-0.9f, -0.4f, -2.0f),
                                    Vec3(0.9f, -0.4f, -2.0f)};
@@ -81,15 +81,15 @@ struct WrapperWorld {
     engine.BeginBatch();
     for (int i = 0; i < props; ++i) {
       GameObject& prop = engine.CreateObject("prop");
-      prop.layer = 15;
+      prop.layer = layers::kLooseObstacle;
       prop.transform().localPosition = PropPosition(i);
       prop.AddComponent<BoxCollider>().size = {0.5f, 0.8f, 0.5f};
     }
     GameObject& ground = engine.CreateObject("ground");
-    ground.layer = kTrackLayer;
+    ground.layer = layers::kTrackSurface;
     ground.AddComponent<MeshCollider>().mesh = mesh;
     GameObject& car = engine.CreateObject("car");
-    car.layer = 8;
+    car.layer = layers::kPlayerCar;
     car.transform().localPosition = kStart;
     car.AddComponent<BoxCollider>().size = kCarSize;
     rb = &car.AddComponent<Rigidbody>();
@@ -102,7 +102,7 @@ struct WrapperWorld {
     const Transform& t = rb->transform();
     int n = 0;
     for (size_t i = 0; i < 4; ++i) {
-      got[i] = engine.physics().Raycast(t.TransformPoint(kCorners[i]), {0, -1, 0}, kRayLength, LayerBit(kTrackLayer), hits[i]);
+      got[i] = engine.physics().Raycast(t.TransformPoint(kCorners[i]), {0, -1, 0}, kRayLength, LayerBit(layers::kTrackSurface), hits[i]);
       n += got[i];
     }
     return n;

@@ -170,13 +170,6 @@ bool ReadCar(DataReader& r, CarData& out, std::string& error) {
 
 } // namespace
 
-LayerMask CarTuning::layerMask() const {
-  LayerMask m = 0;
-  for (int l : layers)
-    if (l >= 0 && l < 32) m |= LayerBit(l);
-  return m;
-}
-
 bool ParseCarData(const std::string& text, const std::string& file, CarData& out, std::string& error) {
   DataReader r(file);
   r.Parse(text);

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "driving/CarController.h"
+#include "driving/CarTuning.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
 #include "engine/audio/EngineSound.h"
 #include "engine/spline/SplineProjector.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -46,7 +48,7 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
                   const std::shared_ptr<const Mesh>& wheelMesh, const Template& trail, Transform* parent) {
   e.BeginBatch();
   GameObject& root = e.CreateObject("Car_" + std::to_string(car.index), parent);
-  root.layer = kPlayerLayer;
+  root.layer = layers::kPlayerCar;
   root.tag = "Player";
   Transform& rt = root.transform();
 
@@ -65,14 +67,14 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
 
   // The first child is the camera's target.
   GameObject& cam = e.CreateObject("CamTarget", &rt);
-  cam.layer = kPlayerLayer;
+  cam.layer = layers::kPlayerCar;
   cam.transform().localPosition = car.look.camTarget;
 
   GameObject& anchor = e.CreateObject("bodyAnchor", &rt);
-  anchor.layer = kPlayerLayer;
+  anchor.layer = layers::kPlayerCar;
   anchor.transform().localPosition = car.look.anchor;
   GameObject& body = e.CreateObject("Body", &anchor.transform());
-  body.layer = kPlayerLayer;
+  body.layer = layers::kPlayerCar;
   auto& bodyRenderer = body.AddComponent<MeshRenderer>();
   bodyRenderer.mesh = bodyMesh;
   bodyRenderer.material.SetColor("_PriColor", car.look.paint);
@@ -80,12 +82,12 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
   std::array<Transform*, 4> containers{};
   for (size_t i = 0; i < 4; ++i) {
     GameObject& base = e.CreateObject(kWheelBaseNames[i], &rt);
-    base.layer = kPlayerLayer;
+    base.layer = layers::kPlayerCar;
     base.transform().localPosition = car.wheels.positions[i];
     GameObject& mount = e.CreateObject("WheelMount", &base.transform());
-    mount.layer = kPlayerLayer;
+    mount.layer = layers::kPlayerCar;
     GameObject& wheel = e.CreateObject("Wheel", &mount.transform());
-    wheel.layer = kPlayerLayer;
+    wheel.layer = layers::kPlayerCar;
     auto& wr = wheel.AddComponent<MeshRenderer>();
     wr.mesh = wheelMesh;
     containers[i] = &base.transform();
@@ -132,21 +134,9 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
 
   // The driving model, with every authored value; switched on by the scene that drives it.
   auto& cc = root.AddComponent<CarController>();
-  const CarTuning& t = car.tuning;
   cc.wheelContainers = containers;
   cc.bodyAnchor = &anchor.transform();
-  cc.myLayerMask = t.layerMask();
-  cc.gravity = t.gravity;
-  cc.rideHeight = t.rideHeight;
-  cc.springForce = t.springForce;
-  cc.damping = t.damping;
-  cc.shiftForce = t.shiftForce;
-  cc.bodyRoll = t.bodyRoll;
-  cc.acceleration = t.acceleration;
-  cc.maxSpeed = t.maxSpeed;
-  cc.turnSpeed = t.turnSpeed;
-  cc.driftThreshold = t.driftThreshold;
-  cc.driftAssist = t.driftAssist;
+  Apply(car.tuning, cc);
   cc.smokeParticles = smoke;
   cc.tireParticles = tireFx;
   cc.dirtParticles = dirt;

@@ -21,7 +21,6 @@ namespace cs {
 
 // The four wheel containers' names, in CarController's index order.
 inline constexpr const char* kWheelBaseNames[4] = {"WheelBase_FL", "WheelBase_FR", "WheelBase_RL", "WheelBase_RR"};
-inline constexpr int kPlayerLayer = 8;
 
 // Builds one car's tree under `parent` (or at the root). Clips are looked up by name in
 // `clips`; a missing clip is logged and replaced by a short silence. The CarController is

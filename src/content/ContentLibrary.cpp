@@ -1,7 +1,6 @@
 #include "content/ContentLibrary.h"
 
 #include "content/CarTemplate.h"
-#include "content/TextData.h"
 
 namespace cs {
 
@@ -21,7 +20,7 @@ const CarData* ContentLibrary::Car(int index) const {
 }
 
 std::shared_ptr<const ClipLibrary> ContentLibrary::Clips(Log& log) {
-  if (!clips_) clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log));
+  if (!clips_) clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log, clipOptions));
   return clips_;
 }
 
@@ -39,7 +38,7 @@ std::shared_ptr<const ClipLibrary> ContentLibrary::CarClips(Log& log) {
     }
     // Names are checked by the car loader (letters, digits, '_' and '-'), so this stays
     // inside the sounds folder.
-    (*lib)[name] = LoadClip(dataDir_ + "/sounds/" + name + ".json", log);
+    (*lib)[name] = LoadClip(dataDir_ + "/sounds/" + name + ".json", log, clipOptions);
   };
   for (const CarData& c : cars_) {
     for (const std::string& n : c.sounds.impacts) add(n);
@@ -55,7 +54,7 @@ std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
   if (texts_) return texts_;
   auto table = std::make_shared<TextTable>();
   std::string error;
-  if (!LoadTextTable(dataDir_ + "/texts/texts.json", *table, error))
+  if (!table->Load(dataDir_ + "/texts/texts.json", error))
     log.Error("[content] " + error + " (every caption shows its text id)");
   texts_ = table;
   return texts_;

@@ -17,6 +17,8 @@ public:
   explicit ContentLibrary(std::string dataDir) : dataDir_(std::move(dataDir)) {}
 
   const std::string& dataDir() const { return dataDir_; }
+  // How clips are made (deferred samples, disk cache); set before the first scene builds.
+  ClipLoadOptions clipOptions;
 
   // The car files; refused ones are logged and skipped. False when no car could be read.
   bool LoadCars(Log& log);

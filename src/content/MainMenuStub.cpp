@@ -7,6 +7,7 @@
 #include "events/MedalTier.h"
 #include "frontend/MusicManager.h"
 #include "platform/IStore.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
@@ -51,7 +52,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content, const std::vector<MenuEve
 }
 
 void RegisterMainMenu(Engine& engine, std::shared_ptr<ContentLibrary> content, std::vector<MenuEvent> events) {
-  engine.RegisterScene(kMainMenuScene, kMainMenuBuildIndex,
+  engine.RegisterScene(scenes::kMainMenu, kMainMenuBuildIndex,
                        [content, events = std::move(events)](Engine& e) { BuildMainMenu(e, *content, events); });
 }
 

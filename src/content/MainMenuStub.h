@@ -15,7 +15,6 @@ namespace cs {
 
 class ContentLibrary;
 
-inline constexpr const char* kMainMenuScene = "MainMenu";
 inline constexpr int kMainMenuBuildIndex = 0;
 
 void BuildMainMenu(Engine& engine, ContentLibrary& content, const std::vector<MenuEvent>& events);

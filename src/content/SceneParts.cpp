@@ -1,6 +1,6 @@
 #include "content/SceneParts.h"
 
-#include "content/KnockableProp.h"
+#include "driving/KnockableProp.h"
 #include "content/Sprites.h"
 #include "content/TrackBuilder.h"
 #include "driving/CameraShake.h"
@@ -10,6 +10,7 @@
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/UiTheme.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -108,7 +109,7 @@ void BuildBoundaryWalls(Engine& e, Transform* parent, const Bounds& area, float 
   for (const WallSpec& w : walls) {
     GameObject& o = MeshObject(e, w.name, parent,
                                std::make_shared<const Mesh>(MakeRoundedBox(w.size, 0.2f, Color{0.72f, 0.72f, 0.7f, 1})),
-                               kWallLayer);
+                               layers::kObstacle);
     o.transform().localPosition = w.at;
     o.AddComponent<BoxCollider>().size = w.size;
   }
@@ -116,7 +117,7 @@ void BuildBoundaryWalls(Engine& e, Transform* parent, const Bounds& area, float 
 
 KnockableProp& BuildCone(Engine& e, Transform* parent, const std::string& id, Vec3 position) {
   static const auto mesh = std::make_shared<const Mesh>(MakeCone(0.75f, 0.2f));
-  GameObject& cone = MeshObject(e, "Cone_" + id, parent, mesh, kConeLayer);
+  GameObject& cone = MeshObject(e, "Cone_" + id, parent, mesh, layers::kLooseObstacle);
   cone.transform().localPosition = position;
   auto& body = cone.AddComponent<Rigidbody>();
   body.mass = 0.0025f; // a cone weighs a four-hundredth of a car
@@ -128,7 +129,7 @@ KnockableProp& BuildCone(Engine& e, Transform* parent, const std::string& id, Ve
   auto& prop = cone.AddComponent<KnockableProp>();
   prop.body = &body;
   GameObject& zone = e.CreateObject("ConeZone_" + id, parent);
-  zone.layer = kConeLayer;
+  zone.layer = layers::kLooseObstacle;
   zone.transform().localPosition = position;
   auto& trigger = zone.AddComponent<BoxCollider>();
   trigger.isTrigger = true;

@@ -3,38 +3,62 @@
 #include <algorithm>
 
 #include "content/CarTemplate.h"
-#include "content/RunStarter.h"
 #include "content/SceneParts.h"
 #include "content/TrackBuilder.h"
+#include "content/bots/RunStarter.h"
 #include "driving/FollowCam.h"
 #include "events/EventManager.h"
+#include "engine/spline/Spline.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
-TrackData DefaultTestTrack() {
-  TrackData t;
+TrackLayout DefaultTestTrack() {
+  TrackLayout t;
   t.name = "TestGround";
   t.file = "(built-in oval)";
+  t.width = 20;
+  t.barrier = false;
+  t.coneSpacing = 9;
+  t.coneOffset = 3;
+  t.groundMargin = 120;
+  t.wallHeight = 2;
+  t.startDistance = 10;
   t.segments = {{120, 0, 0}, {0, 50, 180}, {120, 0, 0}, {0, 50, 180}};
+  t.centre = t.CentrePoints(t.pointSpacing);
   return t;
 }
 
 void BuildTestGround(Engine& e, ContentLibrary& content) {
-  TrackData track;
+  TrackLayout layout;
   std::string error;
-  if (!LoadTrackData(e.dataDir + "/tracks/testground.json", track, error)) {
+  if (!LoadTrackLayout(e.dataDir + "/" + kTestGroundFile, layout, error)) {
     e.log.Error("[content] " + error + " (using the built-in oval)");
-    track = DefaultTestTrack();
+    layout = DefaultTestTrack();
   }
-  BuiltTrack built = BuildTrack(e, track);
+  BuiltTrack built = BuildTrack(e, layout);
+
+  // The start point and its line across the road, on the centre line.
+  const Spline& line = *built.centreLine;
+  float u = built.length > 0 ? std::clamp(layout.startDistance / built.length, 0.0f, 1.0f) : 0.0f;
+  Vec3 start = line.Evaluate(u);
+  Vec3 tan = line.Tangent(u);
+  GameObject& sp = e.CreateObject("StartPoint", &built.root->transform());
+  sp.transform().localPosition = {start.x, 0, start.z};
+  sp.transform().localRotation = Euler(0, YawOf(tan), 0);
+  Transform* startPoint = &sp.transform();
+  GameObject& sl = MeshObject(e, "StartLine", startPoint,
+                              std::make_shared<const Mesh>(MakeBox({layout.width, 0.02f, 1.2f}, colors::kConeStripe)), layers::kTrackSurface);
+  sl.transform().localPosition = {0, kPaintLift, 3.0f};
+
   DrivingHud hud = BuildDrivingHud(e);
-  ChaseCamera chase = BuildChaseCamera(e);
-  BuildSun(e);
+  ChaseCamera chase = BuildChaseCamera(e, layout.chaseCamera);
+  chase.camera->background = layout.skyColor;
 
   // The car rests on its springs at the start point, so it settles without a drop.
   float rest = 0;
   for (const CarData& c : content.cars()) rest = std::max(rest, RestHeight(c, 9.81f));
-  built.startPoint->localPosition.y += rest + 0.05f;
+  startPoint->localPosition.y += rest + 0.05f;
 
   // The event run spawns the car at the start point, points the wheel at the start heading
   // and gives the chase camera its target; the run starter presses begin.
@@ -42,7 +66,7 @@ void BuildTestGround(Engine& e, ContentLibrary& content) {
   auto& run = runObj.AddComponent<EventManager>();
   runObj.AddComponent<AudioSource>();
   run.carModels = content.CarTemplates(e.log);
-  run.startPos = built.startPoint;
+  run.startPos = startPoint;
   run.gameCamera = chase.camera;
   run.followCam = chase.follow;
   run.wheelImage = hud.wheelImage;
@@ -61,8 +85,8 @@ void BuildTestGround(Engine& e, ContentLibrary& content) {
   hud.pauseImage->SetEnabled(false);
 
   // Start right behind the start point instead of swooping in from the origin.
-  Vec3 sp = built.startPoint->position();
-  chase.follow->transform().SetPosition({sp.x, chase.follow->height, sp.z - chase.follow->offset});
+  Vec3 spos = startPoint->position();
+  chase.follow->transform().SetPosition({spos.x, chase.follow->height, spos.z - chase.follow->offset});
 }
 
 } // namespace cs

@@ -1,5 +1,6 @@
 #include "platform/TextTable.h"
 
+#include "engine/core/DataReader.h"
 #include "engine/core/Log.h"
 #include "platform/IStore.h"
 #include "platform/StoreKeys.h"
@@ -10,6 +11,54 @@ int LanguageIndex(std::string_view language) {
   for (size_t i = 0; i < kLanguages.size(); ++i)
     if (kLanguages[i] == language) return int(i);
   return -1;
+}
+
+namespace {
+
+// Reads the file's texts into `out`; faults go to the reader.
+void ReadTexts(DataReader& r, std::map<std::string, TextTable::Texts, std::less<>>& out) {
+  DataObject root = r.Root();
+  DataObject texts = root.Object("texts");
+  if (!texts) return;
+  for (const std::string& id : texts.Keys()) {
+    if (id == "comment") continue; // a note to the translators, allowed in every object
+    DataObject entry = texts.Object(id);
+    if (!entry) continue;
+    TextTable::Texts t;
+    entry.String(kLanguages[0], t[0]);
+    for (size_t i = 1; i < kLanguageCount; ++i) entry.OptionalString(kLanguages[i], t[i]);
+    out.insert_or_assign(id, std::move(t));
+  }
+}
+
+} // namespace
+
+bool TextTable::Parse(std::string_view text, const std::string& file, std::string& error) {
+  DataReader r(file);
+  std::map<std::string, Texts, std::less<>> texts;
+  if (r.Parse(text)) ReadTexts(r, texts);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  texts_ = std::move(texts);
+  missing_.clear();
+  error.clear();
+  return true;
+}
+
+bool TextTable::Load(const std::string& path, std::string& error) {
+  DataReader r(path);
+  std::map<std::string, Texts, std::less<>> texts;
+  if (r.Load()) ReadTexts(r, texts);
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  texts_ = std::move(texts);
+  missing_.clear();
+  error.clear();
+  return true;
 }
 
 void TextTable::Set(std::string id, Texts texts) {

@@ -1,7 +1,14 @@
 #pragma once
 // The game's texts by id, each in the seven languages a player can choose. Screens and
-// labels ask for an id and the stored "language"; the texts themselves are data
-// (data/texts/texts.json, read by content's LoadTextTable).
+// labels ask for an id and the stored "language"; the texts themselves are data,
+// data/texts/texts.json:
+//
+//   { "texts": { "<id>": { "english": "...", "chinese": "...", ..., "spanish": "..." }, ... } }
+//
+// Every entry needs its english text; a language left out reads english. A field that is not
+// one of the seven languages (a misspelt "japanes"), an empty or non-text value and any
+// top-level field besides "texts" refuse the file with one message naming the file and the
+// field, like every data file.
 //
 //   table.Get("pause.resume", "german")          -> "WEITER"
 //   table.Get("pause.resume", store)              -> for the language stored under "language"
@@ -37,6 +44,12 @@ class TextTable {
 public:
   // One id's texts, in kLanguages order; an empty text means "not given" (english is used).
   using Texts = std::array<std::string, kLanguageCount>;
+
+  // Replaces the table with the file's texts. False (the table left as it was, `error` the
+  // one message naming the file and the field) when the file is refused.
+  bool Load(const std::string& path, std::string& error);
+  // The same for `text`, the contents of `file`.
+  bool Parse(std::string_view text, const std::string& file, std::string& error);
 
   // Adds or replaces the texts of `id`.
   void Set(std::string id, Texts texts);

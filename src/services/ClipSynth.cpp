@@ -3,7 +3,8 @@
 //   model       voices (oscillator + envelopes + filters), layers, music tracks
 //   reading     the recipe parsers on the data reader
 //   synthesis   one voice into a buffer (wrapping round for loops), notes, the mix
-//   library     files on disk, fallbacks
+//   cache       rendered clips on disk, keyed by a hash of their recipe
+//   library     files on disk, deferred samples, fallbacks
 //
 // Loops are made seamless by construction: everything is summed into the buffer modulo its
 // length (a note's tail at the end sounds at the start), a layer that spans the whole loop
@@ -15,10 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace cs {
@@ -343,7 +348,9 @@ struct Render {
 
 float FrequencyAt(const Voice& v, const Render& r, float x) { return r.pitch > 0 ? r.pitch : v.frequency.At(x); }
 
-void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
+// The exact form: every transcendental evaluated at every sample. Kept as the reference the
+// fast renderer below is measured against (tests and the synthesis benchmark).
+void RenderVoiceReference(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
   const int n = int(buf.size());
   if (n == 0 || r.length <= 0) return;
   const double fs = double(rate);
@@ -425,7 +432,156 @@ void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& 
   }
 }
 
-std::vector<float> Synthesize(const Recipe& rc) {
+// One period of a sine, read with linear interpolation: |error| < 3e-7 against std::sin.
+constexpr int kSineTableSize = 4096;
+const float* SineTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kSineTableSize + 1);
+    for (int i = 0; i <= kSineTableSize; ++i) t[size_t(i)] = float(std::sin(kTwoPi * double(i) / kSineTableSize));
+    return t;
+  }();
+  return table.data();
+}
+inline float SineOfCycle(const float* table, double phase) { // phase in [0, 1)
+  const double x = phase * kSineTableSize;
+  const int i = int(x);
+  const float f = float(x - double(i));
+  return table[i] + (table[i + 1] - table[i]) * f;
+}
+inline double Wrap01(double p) { return p >= 1.0 || p < 0.0 ? p - std::floor(p) : p; }
+
+// Samples between control points, where the frequency (sweep and vibrato) is evaluated
+// exactly and linearly interpolated in between: a third of a millisecond at 44.1 kHz, far
+// shorter than the fastest vibrato, so the pitch stays within a few millionths.
+constexpr int kControlStep = 16;
+
+// The same sound as RenderVoiceReference, with the per-sample std::sin, std::cos and std::pow
+// replaced by a sine table and the frequency computed at control rate. The envelope is
+// piecewise linear and costs no transcendental, so it stays per sample.
+void RenderVoice(const Voice& v, const Render& r, int rate, std::vector<float>& buf) {
+  const int n = int(buf.size());
+  if (n == 0 || r.length <= 0) return;
+  const double fs = double(rate);
+  const float* sine = SineTable();
+
+  float vibRate = v.vibratoRate, tremRate = v.tremoloRate;
+  if (r.wholeLoop) {
+    const float secs = float(r.length) / float(rate);
+    if (vibRate > 0) vibRate = std::max(1.0f, std::round(vibRate * secs)) / secs;
+    if (tremRate > 0) tremRate = std::max(1.0f, std::round(tremRate * secs)) / secs;
+  }
+  // Cycles per sample at each control point i * kControlStep (and one past the end).
+  const int controls = r.length / kControlStep + 2;
+  std::vector<double> step(static_cast<size_t>(controls));
+  for (int k = 0; k < controls; ++k) {
+    const int i = k * kControlStep;
+    const float x = float(i) / float(r.length);
+    double f = double(FrequencyAt(v, r, x));
+    if (v.vibratoDepth > 0) {
+      double vp = double(vibRate) * double(i) / fs;
+      vp -= std::floor(vp);
+      f *= std::exp2(double(v.vibratoDepth) / 12.0 * double(SineOfCycle(sine, vp)));
+    }
+    step[size_t(k)] = f / fs;
+  }
+  // The step of sample i, linear between control points (walked incrementally below).
+  auto stepAt = [&](int i) {
+    const int k = i / kControlStep;
+    const double a = double(i - k * kControlStep) / kControlStep;
+    return step[size_t(k)] + (step[size_t(k) + 1] - step[size_t(k)]) * a;
+  };
+  if (r.wholeLoop) {
+    // Whole cycles of everything periodic over the loop, or its seam would click.
+    double cycles = 0;
+    for (int i = 0; i < r.length; ++i) cycles += stepAt(i);
+    if (cycles >= 0.5) {
+      const double scale = double(float(std::round(cycles) / cycles));
+      for (double& d : step) d *= scale;
+    }
+  }
+
+  float lp1 = 0, lp2 = 0, hpLow = 0;
+  const float hpCoef = v.highpass > 0 ? 1.0f - std::exp(float(-kTwoPi) * v.highpass / float(fs)) : 0.0f;
+  const bool flatEnvelope = r.wholeLoop && v.envelope.attack <= 0 && v.envelope.release <= 0;
+  const Envelope& env = v.envelope;
+  const float relStart = std::max(0.0f, r.seconds - env.release);
+  const float invAttack = env.attack > 0 ? 1.0f / env.attack : 0.0f;
+  const float invDecay = env.decay > 0 ? 1.0f / env.decay : 0.0f;
+  const float invRelease = env.release > 0 ? 1.0f / env.release : 0.0f;
+  const float invFs = float(1.0 / fs);
+  // Envelope::At with its divisions turned into products.
+  auto envelopeAt = [&](float t) {
+    float level = env.sustain;
+    if (t < env.attack)
+      level = t * invAttack;
+    else if (t < env.attack + env.decay)
+      level = 1.0f + (env.sustain - 1.0f) * (t - env.attack) * invDecay;
+    if (t >= relStart) level *= env.release > 0 ? Clamp01(1.0f - (t - relStart) * invRelease) : 0.0f;
+    return level;
+  };
+  const double tremStep = double(tremRate) / fs;
+  const int passes = r.wholeLoop ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool keep = pass + 1 == passes; // the priming pass runs the filters only
+    double phase = 0, tremPhase = 0;
+    Noise noise(r.seed);
+    float lpCoef = 1;
+    int end = r.length;
+    if (keep && !r.wrap) end = std::min(end, n - r.start);
+    int at = r.wrap ? r.start % n : r.start; // write position
+    double dt = 0, ddt = 0;
+    for (int i = 0; i < end; ++i) {
+      if (v.lowpass.set && (i & 31) == 0) {
+        const float x = float(i) / float(r.length);
+        lpCoef = 1.0f - std::exp(float(-kTwoPi) * std::min(v.lowpass.At(x), 0.45f * float(fs)) / float(fs));
+      }
+      if (i % kControlStep == 0) {
+        const size_t k = size_t(i / kControlStep);
+        dt = step[k];
+        ddt = (step[k + 1] - step[k]) / kControlStep;
+      } else {
+        dt += ddt;
+      }
+
+      float s = 0;
+      switch (v.wave) {
+      case Wave::Sine: s = SineOfCycle(sine, phase); break;
+      case Wave::Saw: s = float(2.0 * phase - 1.0) - PolyBlep(phase, dt); break;
+      case Wave::Square: {
+        s = phase < v.duty ? 1.0f : -1.0f;
+        s += PolyBlep(phase, dt);
+        s -= PolyBlep(Wrap01(phase + 1.0 - v.duty), dt);
+        break;
+      }
+      case Wave::Triangle: s = float(4.0 * std::abs(phase - 0.5) - 1.0); break;
+      case Wave::Noise: s = noise.Next(); break;
+      }
+      phase = Wrap01(phase + dt);
+
+      if (v.lowpass.set) {
+        lp1 += (s - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        s = lp2;
+      }
+      if (hpCoef > 0) {
+        hpLow += (s - hpLow) * hpCoef;
+        s -= hpLow;
+      }
+      if (!keep) continue;
+      float amp = v.gain * (flatEnvelope ? env.sustain : envelopeAt(float(i) * invFs));
+      if (tremRate > 0) {
+        // cos is the sine a quarter cycle on.
+        amp *= 1.0f - v.tremoloDepth * (0.5f - 0.5f * SineOfCycle(sine, Wrap01(tremPhase + 0.25)));
+        tremPhase = Wrap01(tremPhase + tremStep);
+      }
+      buf[size_t(at)] += s * amp;
+      if (++at == n && r.wrap) at = 0;
+    }
+  }
+}
+
+std::vector<float> Synthesize(const Recipe& rc, bool reference = false) {
+  auto render = reference ? RenderVoiceReference : RenderVoice;
   const int rate = rc.sampleRate;
   std::vector<float> buf(size_t(std::max(1L, std::lround(double(rc.duration) * rate))), 0.0f);
   const int n = int(buf.size());
@@ -442,7 +598,7 @@ std::vector<float> Synthesize(const Recipe& rc) {
       if (r.wholeLoop) r.length = n;
       r.seed = rc.seed * 1000003ull + i;
       if (r.start >= n && !rc.loop) continue;
-      RenderVoice(l.voice, r, rate, buf);
+      render(l.voice, r, rate, buf);
     }
   } else {
     const double stepLen = 60.0 / double(rc.tempo) / double(rc.stepsPerBeat) * rate;
@@ -466,7 +622,7 @@ std::vector<float> Synthesize(const Recipe& rc) {
         r.pitch = st.kind == Step::Note ? st.frequency * shift : 0.0f;
         r.wrap = true;
         r.seed = rc.seed * 1000003ull + noteIndex++;
-        RenderVoice(voice, r, rate, buf);
+        render(voice, r, rate, buf);
       }
     }
   }
@@ -480,9 +636,158 @@ std::vector<float> Synthesize(const Recipe& rc) {
   return buf;
 }
 
+// --- cache -------------------------------------------------------------------------------
+//
+// One file per clip, "<name>-<key>.pcm": a header (magic, key, rate, frame count, checksum of
+// the samples) and the float samples. The key hashes the synthesiser's version and the recipe
+// as read, so an edited recipe or a changed synthesiser misses; an entry whose header, size,
+// checksum or samples do not hold is rebuilt, never played.
+
+constexpr char kCacheMagic[8] = {'C', 'S', 'C', 'L', 'I', 'P', '1', '\0'};
+// Bump when the synthesis changes what it renders, so old entries miss.
+constexpr const char* kSynthVersion = "synth-2";
+constexpr size_t kCacheHeader = 32;
+
+std::atomic<int> gCacheHits{0}, gCacheMisses{0}, gCacheRebuilt{0};
+
+uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 0xcbf29ce484222325ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// The samples' checksum: FNV-style over 8-byte words, then the tail, and then mixed, so a
+// few megabytes check in a millisecond.
+uint64_t Checksum(const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t h = 0xcbf29ce484222325ull;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+  }
+  return SplitMix(Fnv1a(p + i, size - i, h));
+}
+
+std::string Hex(uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[size_t(i)] = digits[v & 15];
+  return s;
+}
+
+struct CacheEntry {
+  std::filesystem::path file; // empty: no cache
+  uint64_t key = 0;
+};
+
+CacheEntry CacheEntryFor(const std::string& cacheDir, const std::string& name, const json& recipe) {
+  if (cacheDir.empty()) return {};
+  const std::string text = std::string(kSynthVersion) + "\n" + recipe.dump();
+  const uint64_t key = Fnv1a(text.data(), text.size());
+  return {std::filesystem::path(cacheDir) / (name + "-" + Hex(key) + ".pcm"), key};
+}
+
+template <typename T> void Put(std::string& out, T v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+template <typename T> T Get(const std::string& in, size_t at) {
+  T v;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  return v;
+}
+
+enum class CacheRead { Missing, Bad, Ok };
+
+CacheRead ReadCache(const CacheEntry& e, int rate, size_t frames, std::vector<float>& out) {
+  std::ifstream in(e.file, std::ios::binary | std::ios::ate);
+  if (!in) return CacheRead::Missing;
+  const std::streamoff size = in.tellg();
+  if (size != std::streamoff(kCacheHeader + frames * sizeof(float))) return CacheRead::Bad;
+  std::string data(size_t(size), '\0');
+  in.seekg(0);
+  if (!in.read(data.data(), size)) return CacheRead::Bad;
+  if (data.size() != kCacheHeader + frames * sizeof(float) || std::memcmp(data.data(), kCacheMagic, 8) != 0 ||
+      Get<uint64_t>(data, 8) != e.key || Get<uint32_t>(data, 16) != uint32_t(rate) ||
+      Get<uint32_t>(data, 20) != uint32_t(frames) ||
+      Get<uint64_t>(data, 24) != Checksum(data.data() + kCacheHeader, frames * sizeof(float)))
+    return CacheRead::Bad;
+  out.resize(frames);
+  std::memcpy(out.data(), data.data() + kCacheHeader, frames * sizeof(float));
+  for (float v : out)
+    if (!(std::abs(v) <= 1.0f)) return CacheRead::Bad; // also not-a-number
+  return CacheRead::Ok;
+}
+
+// Written beside and renamed into place, so a reader never sees half a file; other entries of
+// the same clip (older recipes) are removed. A cache that cannot be written is skipped.
+void WriteCache(const CacheEntry& e, const std::string& name, int rate, const std::vector<float>& samples) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(e.file.parent_path(), ec);
+  std::string data;
+  data.reserve(kCacheHeader + samples.size() * sizeof(float));
+  data.append(kCacheMagic, 8);
+  Put(data, e.key);
+  Put(data, uint32_t(rate));
+  Put(data, uint32_t(samples.size()));
+  Put(data, Checksum(samples.data(), samples.size() * sizeof(float)));
+  data.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+  fs::path tmp = e.file;
+  tmp += ".tmp" + Hex(Fnv1a(&e, sizeof e, uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()))));
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(data.data(), std::streamsize(data.size()));
+    if (!out.good()) {
+      out.close();
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  fs::rename(tmp, e.file, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return;
+  }
+  for (const auto& f : fs::directory_iterator(e.file.parent_path(), ec)) {
+    const std::string fn = f.path().filename().string();
+    if (f.path() != e.file && fn.size() == name.size() + 21 && fn.compare(0, name.size() + 1, name + "-") == 0 &&
+        f.path().extension() == ".pcm")
+      fs::remove(f.path(), ec);
+  }
+}
+
+// The samples of a read recipe: from the cache when its entry holds, else synthesised (and
+// the entry written).
+std::vector<float> MakeSamples(const Recipe& rc, const CacheEntry& e, const std::string& name) {
+  const size_t frames = size_t(std::max(1L, std::lround(double(rc.duration) * rc.sampleRate)));
+  std::vector<float> samples;
+  if (!e.file.empty()) {
+    switch (ReadCache(e, rc.sampleRate, frames, samples)) {
+    case CacheRead::Ok: ++gCacheHits; return samples;
+    case CacheRead::Bad: ++gCacheRebuilt; break;
+    case CacheRead::Missing: ++gCacheMisses; break;
+    }
+  }
+  samples = Synthesize(rc);
+  if (!e.file.empty()) WriteCache(e, name, rc.sampleRate, samples);
+  return samples;
+}
+
 } // namespace
 
 // --- library -----------------------------------------------------------------------------
+
+ClipCacheCounts GetClipCacheCounts() { return {gCacheHits.load(), gCacheMisses.load(), gCacheRebuilt.load()}; }
+
+std::string DefaultClipCacheFolder() {
+  namespace fs = std::filesystem;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "countersteer" / "clips").string();
+  const char* home = std::getenv("HOME");
+  if (home && *home) return (fs::path(home) / ".cache" / "countersteer" / "clips").string();
+  return {};
+}
 
 std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, int sampleRate) {
   auto c = std::make_shared<AudioClip>();
@@ -493,7 +798,7 @@ std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, in
 }
 
 std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string& name, const std::string& source,
-                                          Log& log) {
+                                          Log& log, const ClipLoadOptions& options) {
   Reader r{source, log, {}};
   Recipe rc;
   if (!ReadRecipe(r, recipe, rc)) {
@@ -503,11 +808,25 @@ std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string&
   auto c = std::make_shared<AudioClip>();
   c->name = name;
   c->sampleRate = rc.sampleRate;
-  c->samples = Synthesize(rc);
+  CacheEntry entry = CacheEntryFor(options.cacheDir, name, recipe);
+  if (options.deferred) {
+    const size_t frames = size_t(std::max(1L, std::lround(double(rc.duration) * rc.sampleRate)));
+    c->deferred = std::make_shared<DeferredSamples>(
+        frames, [rc = std::move(rc), entry = std::move(entry), name] { return MakeSamples(rc, entry, name); });
+  } else {
+    c->samples = MakeSamples(rc, entry, name);
+  }
   return c;
 }
 
-std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log) {
+std::vector<float> SynthesizeReference(const json& recipe, Log& log) {
+  Reader r{"reference", log, {}};
+  Recipe rc;
+  if (!ReadRecipe(r, recipe, rc)) return {};
+  return Synthesize(rc, true);
+}
+
+std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log, const ClipLoadOptions& options) {
   namespace fs = std::filesystem;
   const std::string name = fs::path(path).stem().string();
   std::error_code ec;
@@ -531,10 +850,10 @@ std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log) {
     log.Error(path + ": is not valid JSON; \"" + name + "\" plays silence");
     return SilentClip(name);
   }
-  return SynthesizeClip(j, name, path, log);
+  return SynthesizeClip(j, name, path, log, options);
 }
 
-ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log) {
+ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log, const ClipLoadOptions& options) {
   namespace fs = std::filesystem;
   ClipLibrary lib;
   const fs::path dir = fs::path(dataDir) / "sounds";
@@ -548,10 +867,11 @@ ClipLibrary LoadClipLibrary(const std::string& dataDir, Log& log) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end()); // same order, same log, every run
   for (const auto& f : files) {
-    auto clip = LoadClip(f.string(), log);
+    auto clip = LoadClip(f.string(), log, options);
     lib[clip->name] = std::move(clip);
   }
-  log.Info("Sounds: " + std::to_string(lib.size()) + " clips synthesised from " + dir.string());
+  log.Info("Sounds: " + std::to_string(lib.size()) + (options.deferred ? " clips read from " : " clips synthesised from ") +
+           dir.string());
   return lib;
 }
 

@@ -13,8 +13,8 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
-#include "content/FinishGate.h"
-#include "content/KnockableProp.h"
+#include "events/FinishGate.h"
+#include "driving/KnockableProp.h"
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
@@ -29,8 +29,10 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
+#include "platform/Layers.h"
 #include "platform/MemoryStore.h"
 #include "engine/spline/Spline.h"
+#include "platform/SceneNames.h"
 #include "support/TempDir.h"
 #include "platform/Services.h"
 
@@ -187,7 +189,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
       {"LineNode", -1, [](const GameObject& o) { return o.GetComponent<LineManager>() != nullptr; }, "line manager"},
       {"BrakeBTN", -1, [](const GameObject& o) { return o.GetComponent<VirtualButton>() && o.GetComponent<Image>(); }, "virtual button"},
       {"SteeringWheel", -1, [](const GameObject& o) { return o.GetComponent<VirtualWheel>() && o.GetComponent<Image>(); }, "virtual wheel"},
-      {"FinishLine", kFinishLayer, [](const GameObject& o) {
+      {"FinishLine", layers::kFinish, [](const GameObject& o) {
          auto* box = o.GetComponent<BoxCollider>();
          return box && box->isTrigger && o.GetComponent<EndTrigger>() && o.GetComponent<FinishGate>();
        }, "trigger, end trigger and gate"},
@@ -205,7 +207,7 @@ TEST_P(EventSceneTest, NamedObjectsSitOnTheirLayers) {
   }
   // The finish volume must stay out of the suspension rays' layers and the obstacle layers.
   LayerMask rays = LayerBit(12) | LayerBit(13) | LayerBit(14) | LayerBit(15) | LayerBit(8);
-  EXPECT_EQ(LayerBit(kFinishLayer) & rays, 0u);
+  EXPECT_EQ(LayerBit(layers::kFinish) & rays, 0u);
   // The car's projector keeps the line node on the racing line.
   e.RunFrames(1);
   EXPECT_EQ(game.Run().lineManager->gameObject().name, "LineNode");
@@ -421,76 +423,6 @@ TEST(EventDataTest, RunLapsCountFromTheStartToTheFinishingCrossing) {
   }
 }
 
-// --- the finish gate ----------------------------------------------------------------------
-
-// A square loop of 400 units with a "Player" moved by hand, and the gate on a trigger.
-struct GateFixture {
-  Engine e{1};
-  FinishGate* gate = nullptr;
-  BoxCollider* box = nullptr;
-  Spline* line = nullptr;
-  GameObject* car = nullptr;
-  GateFixture(float required, float direction) {
-    GameObject& l = e.CreateObject("CentreLine");
-    line = &l.AddComponent<Spline>();
-    line->SetPoints({{0, 0, 0}, {0, 0, 50}, {0, 0, 100}, {50, 0, 100}, {100, 0, 100}, {100, 0, 50}, {100, 0, 0}, {50, 0, 0}}, true);
-    car = &e.CreateObject("Car");
-    car->tag = "Player";
-    GameObject& fin = e.CreateObject("FinishLine");
-    box = &fin.AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    gate = &fin.AddComponent<FinishGate>();
-    gate->track = line;
-    gate->volume = box;
-    gate->direction = direction;
-    gate->requiredDistance = required;
-    gate->armDistance = 30;
-    e.RunFrames(1);
-  }
-  // Moves the car along the line by `distance` (negative: backwards) in small steps.
-  void Drive(float distance) {
-    float len = line->Length();
-    float d = line->Project(car->transform().position()).distance;
-    int steps = int(std::ceil(std::abs(distance) / 2));
-    for (int i = 1; i <= steps; ++i) {
-      float at = std::fmod(d + distance * float(i) / float(steps) + 10 * len, len);
-      car->transform().SetPosition(line->Evaluate(at / len));
-      e.Frame(1.0f / 60);
-    }
-  }
-};
-
-TEST(FinishGateTest, OpensOnlyInTheLastStretchOfTheDistance) {
-  struct Case {
-    float required, direction;
-    std::vector<float> drives; // in turn
-    bool armed;
-    float travelled;
-  } cases[] = {
-      {390, 1, {100}, false, 100},
-      {390, 1, {355}, false, 355},
-      {390, 1, {362}, true, 362},        // within 30 units of the line
-      {390, 1, {-40}, false, -40},       // turning round at the start counts down
-      {390, 1, {-20, 60}, false, 40},
-      {390, 1, {370, -30}, false, 340},  // armed, then backed off past the margin
-      {390, 1, {370, -5}, true, 365},    // a little back stays armed
-      {780, 1, {390, 350}, false, 740},  // two laps: passing the line once is not enough
-      {780, 1, {390, 370}, true, 760},
-      {390, -1, {-362}, true, 362},      // driven against the line's points
-      {390, -1, {362}, false, -362},
-  };
-  for (const Case& c : cases) {
-    GateFixture f(c.required, c.direction);
-    EXPECT_FALSE(f.gate->armed);
-    EXPECT_FALSE(f.box->enabled()) << "the trigger starts off";
-    for (float d : c.drives) f.Drive(d);
-    std::string label = "required " + std::to_string(c.required) + " first drive " + std::to_string(c.drives[0]);
-    EXPECT_EQ(f.gate->armed, c.armed) << label;
-    EXPECT_EQ(f.box->enabled(), c.armed) << label;
-    EXPECT_NEAR(f.gate->travelled, c.travelled, 1.5f) << label;
-  }
-}
-
 // --- refused data -------------------------------------------------------------------------
 
 std::string Mutated(const std::string& text, const std::function<void(nlohmann::json&)>& edit) {
@@ -566,6 +498,13 @@ TEST(EventDataTest, AMalformedTrackFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["trees"][2]["height"] = "tall"; }, "trees[2].height", "number"},
       {[](J& j) { j["stands"][0]["size"] = J::array({10, 0, 5}); }, "stands[0].size", "above 0"},
       {[](J& j) { j["wallMargin"] = 5; }, "wallMargin", "outside the barrier"},
+      // Numbers far beyond any track, also those that are finite only as doubles.
+      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2]", "within 5000 units"},
+      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1]", "within 5000 units"},
+      {[](J& j) { j["width"] = 1e39; }, "width", "from 2 to 200"},
+      {[](J& j) { j["coneSpacing"] = 1e39; }, "coneSpacing", "from 0 to 1000"},
+      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "from 0 to 200"},
+      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size", "at most 2000"},
   };
   for (const Case& c : cases) {
     TrackLayout out;
@@ -596,8 +535,47 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   for (const char* name : kEvents) EXPECT_FALSE(e.HasScene(name));
   EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/TheOval.json") + ": field \"events[2].coins.gold\" is missing"));
   RegisterMainMenu(e, content, {});
-  e.LoadSceneNow(kMainMenuScene);
+  e.LoadSceneNow(scenes::kMainMenu);
   ASSERT_NE(e.Find("NoEvents"), nullptr);
+}
+
+// Every event file in data/events/ registers its scenes from the track file it names, in
+// build order whatever the files' names; a file naming a path instead of a track is refused.
+TEST(EventDataTest, EveryEventFileInTheDataFolderRegistersItsScenes) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* sub : {"cars", "sounds"}) fs::copy(fs::path(CS_DATA_DIR) / sub, dir.path() / sub, fs::copy_options::recursive);
+  fs::create_directories(dir.path() / "tracks");
+  fs::create_directories(dir.path() / "events");
+  fs::copy_file(std::string(CS_DATA_DIR) + "/tracks/TheOval.json", dir.path() / "tracks/TheOval.json");
+  fs::copy_file(std::string(CS_DATA_DIR) + "/events/TheOval.json", dir.path() / "events/b_oval.json");
+  // A second track: the oval under another name, with its events renamed to match.
+  std::ofstream(dir.File("tracks/Monument.json"))
+      << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/tracks/TheOval.json"), [](nlohmann::json& j) { j["name"] = "Monument"; });
+  std::ofstream(dir.File("events/a_monument.json")) << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/events/TheOval.json"), [](nlohmann::json& j) {
+    j["track"] = "Monument";
+    for (size_t i = 0; i < j["events"].size(); ++i) j["events"][i]["scene"] = "Monument_Event_" + std::to_string(i + 1);
+  });
+  std::ofstream(dir.File("events/c_path.json")) << Mutated(ReadFile(std::string(CS_DATA_DIR) + "/events/TheOval.json"),
+                                                           [](nlohmann::json& j) { j["track"] = "../cars/car_0"; });
+
+  Engine e;
+  MemoryStore store;
+  ServicesOf(e).SetStore(store);
+  e.dataDir = dir.path().string();
+  auto content = std::make_shared<ContentLibrary>(e.dataDir);
+  ASSERT_TRUE(content->LoadCars(e.log));
+  std::vector<EventData> events = RegisterAllEventScenes(e, content);
+  ASSERT_EQ(events.size(), 10u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(EventBuildIndex(events[i].scene), int(i) + 1) << "in build order: " << events[i].scene;
+    EXPECT_TRUE(e.HasScene(events[i].scene));
+  }
+  EXPECT_EQ(events[5].scene, "Monument_Event_1");
+  EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/c_path.json") + ": field \"track\" must be a track name, not a path"));
+  e.LoadSceneNow("Monument_Event_3");
+  EXPECT_NE(e.FindObjectOfType<EventManager>(), nullptr);
+  EXPECT_NE(e.Find("FinishLine"), nullptr);
 }
 
 TEST(EventDataTest, SceneBuildIndicesFollowTheMenu) {
@@ -664,7 +642,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   EXPECT_EQ(game.Run().musicManager, nullptr);
   game.e.RunSeconds(0.3f);
   game.Tap("StartMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.activeScene().buildIndex, 0);
   // The menu lists the five events, made the music player and created the best-medal keys.
   for (const char* name : kEvents) {
@@ -685,7 +663,7 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("BeginBTN");
   game.Tap("PauseBTN");
   game.Tap("PauseMenuBTN");
-  ASSERT_EQ(game.e.activeScene().name, kMainMenuScene);
+  ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.time.timeScale, 1.0f);
   float master = -1;
   game.e.audio().mixer.GetFloat("MasterVol", master);
@@ -697,7 +675,7 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   Game game;
   game.store.SetString("TheOval_Event_2", "gold");
   game.store.SetInt("coinBalance", 1234);
-  game.Load(kMainMenuScene);
+  game.Load(scenes::kMainMenu);
   EXPECT_EQ(game.store.GetString("TheOval_Event_2"), "gold") << "an earned medal is never overwritten";
   EXPECT_EQ(game.e.Find("TheOval_Event_2_Medal")->GetComponent<Text>()->text, "GOLD");
   EXPECT_EQ(game.e.Find("TheOval_Event_3_Medal")->GetComponent<Text>()->text, "INCOMPLETE");

@@ -18,6 +18,7 @@
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 namespace {
@@ -147,7 +148,7 @@ class TestGroundTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterScenes(engine));
-    engine.LoadSceneNow(kTestGroundScene);
+    engine.LoadSceneNow(scenes::kTestGround);
   }
   // The object of that name; fails the test when the scene lacks it.
   GameObject& Named(const char* name) {

@@ -5,7 +5,8 @@
 
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
-#include "content/TextData.h"
+#include "platform/SceneNames.h"
+#include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -19,7 +20,7 @@ namespace {
 TextTable ShippedTexts() {
   TextTable t;
   std::string error;
-  EXPECT_TRUE(LoadTextTable(std::string(CS_DATA_DIR) + "/texts/texts.json", t, error)) << error;
+  EXPECT_TRUE(t.Load(std::string(CS_DATA_DIR) + "/texts/texts.json", error)) << error;
   return t;
 }
 
@@ -78,7 +79,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   Game game(language);
   game.store.SetString("TheOval_Event_1", "silver");
   game.store.SetInt(keys::kCoinBalance, 75);
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   auto T = [&](std::string_view id) { return texts.Get(id, language); };
   EXPECT_EQ(game.TextOf("TrackHeading"), T("track.TheOval.title"));
   EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(T("menu.coins"), {{"coins", "75"}}));
@@ -91,7 +92,7 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
 TEST(Screens, AnUnknownStoredLanguageReadsEnglishAndAnEditedMedalShowsNothing) {
   Game game("klingon");
   game.store.SetString("TheOval_Event_4", "diamond");
-  game.e.LoadSceneNow(kMainMenuScene);
+  game.e.LoadSceneNow(scenes::kMainMenu);
   EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  WARM-UP LAP");
   EXPECT_EQ(game.TextOf("TheOval_Event_4_Medal"), "");
   game.e.LoadSceneNow("TheOval_Event_1");

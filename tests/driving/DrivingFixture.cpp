@@ -71,7 +71,7 @@ DrivingScene::DrivingScene(FixtureOptions o) : options(std::move(o)), engine(opt
   if (options.feedbackStored >= 0) store.SetInt(keys::kFeedback, options.feedbackStored);
 
   engine.RegisterScene(options.sceneName, 0, [this](Engine& e) {
-    const CarTuning& t = options.tuning;
+    const FixtureTuning& t = options.tuning;
 
     // --- ground ---------------------------------------------------------------------------
     switch (options.ground) {
@@ -197,21 +197,8 @@ DrivingScene::DrivingScene(FixtureOptions o) : options(std::move(o)), engine(opt
     c.impacts = {Clip("impact0"), Clip("impact1")};
     c.backfires = {Clip("backfire0"), Clip("backfire1"), Clip("backfire2")};
 
-    c.myLayerMask = LayerBit(12) | LayerBit(13);
-    c.gravity = t.gravity;
-    c.rideHeight = t.rideHeight;
-    c.springForce = t.springForce;
-    c.damping = t.damping;
-    c.shiftForce = t.shiftForce;
     c.bodyAnchor = bodyAnchor;
-    c.bodyRoll = t.bodyRoll;
-    c.acceleration = t.acceleration;
-    c.maxSpeed = t.maxSpeed;
-    c.turnSpeed = t.turnSpeed;
-    c.driftThreshold = t.driftThreshold;
-    c.driftAssist = t.driftAssist;
-    c.minRPM = t.minRPM;
-    c.maxRPM = t.maxRPM;
+    Apply(t, c);
 
     // --- chase camera ---------------------------------------------------------------------
     GameObject& rig = e.CreateObject("CameraRig");

@@ -8,6 +8,7 @@
 
 #include "driving/CameraShake.h"
 #include "driving/CarController.h"
+#include "driving/CarTuning.h"
 #include "driving/FollowCam.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
@@ -22,27 +23,30 @@
 
 namespace cs::test {
 
-// Tuning of the fixture car. Mass 1, so impulses read in the same units as the impact
+// Tuning of the fixture car: the controller's values (written by the same Apply as the car
+// template's) and the body's. Mass 1, so impulses read in the same units as the impact
 // thresholds and force-mode pushes read as accelerations.
-struct CarTuning {
+struct FixtureTuning : cs::CarTuning {
   float mass = 1;
   float drag = 0.3f;
   float angularDrag = 2;
-  float gravity = 10;        // extra, on top of the world's 9.81
-  float rideHeight = 1.0f;
-  float springForce = 10;    // per wheel; four carry 19.81 at about half compression
-  float damping = 5;
-  float shiftForce = 0.5f;
-  float bodyRoll = 8;
-  float acceleration = 15;
-  float maxSpeed = 20;
-  float driftThreshold = 4;
-  float driftAssist = 1;     // small enough that an assisted slide still dies out at top speed
-  float turnSpeed = 5;
-  float minRPM = 1200;
-  float maxRPM = 7000;
   Vec3 wheelOffset{0.8f, 0, 1.3f}; // x and z of the front-right container; the others mirror it
   float wheelMeshHeight = 0.6f;    // so the wheel radius (offset) is 0.3
+
+  FixtureTuning() {
+    gravity = 10;        // extra, on top of the world's 9.81
+    rideHeight = 1.0f;
+    springForce = 10;    // per wheel; four carry 19.81 at about half compression
+    damping = 5;
+    shiftForce = 0.5f;
+    bodyRoll = 8;
+    acceleration = 15;
+    maxSpeed = 20;
+    driftThreshold = 4;
+    driftAssist = 1;     // small enough that an assisted slide still dies out at top speed
+    turnSpeed = 5;
+    layers = {12, 13};
+  }
 };
 
 // Which slabs the ground is made of; the car stands at the origin facing +z.
@@ -55,7 +59,7 @@ enum class Ground {
 };
 
 struct FixtureOptions {
-  CarTuning tuning;
+  FixtureTuning tuning;
   Ground ground = Ground::Track;
   bool eventStarted = true;
   bool kinematic = false;      // hold the car in place (rule tests that must not move it)

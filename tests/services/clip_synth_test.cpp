@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -315,4 +316,135 @@ TEST(ClipLibrary, MissingFolderAndMissingClip) {
   EXPECT_EQ(c->name, "impact_1");
   EXPECT_EQ(Peak(*c), 0.0f);
   EXPECT_TRUE(log.Contains("Sound \"impact_1\" is not in the clip library; it plays silence"));
+}
+
+TEST(ClipSynth, TheRendererFollowsTheExactFormulas) {
+  // Every shipped recipe and the seam cases: the table-and-control-rate renderer against the
+  // per-sample std::sin/std::pow form, sample by sample, after the same peak scaling.
+  std::vector<std::pair<std::string, json>> recipes;
+  for (const auto& f : fs::directory_iterator(fs::path(CS_DATA_DIR) / "sounds")) {
+    std::ifstream in(f.path());
+    recipes.push_back({f.path().stem().string(), json::parse(in)});
+  }
+  recipes.push_back({"vibrato loop", json::parse(R"({"loop": true, "duration": 1, "layers": [{"wave": "sine",
+      "frequency": {"start": 200, "end": 900, "curve": "exp"}, "vibrato": {"rate": 5.3, "depth": 12},
+      "tremolo": {"rate": 97, "depth": 1}, "duration": 1, "envelope": {"attack": 0, "release": 0}}]})")});
+  for (const auto& [name, recipe] : recipes) {
+    Log log;
+    auto fast = SynthesizeClip(recipe, name, name, log);
+    std::vector<float> exact = SynthesizeReference(recipe, log);
+    ASSERT_EQ(fast->samples.size(), exact.size()) << name;
+    double worst = 0, err = 0, energy = 0;
+    for (size_t i = 0; i < exact.size(); ++i) {
+      const double d = double(fast->samples[i]) - double(exact[i]);
+      worst = std::max(worst, std::abs(d));
+      err += d * d;
+      energy += double(exact[i]) * double(exact[i]);
+    }
+    EXPECT_LT(worst, 0.02) << name;
+    EXPECT_LT(std::sqrt(err / std::max(energy, 1e-12)), 0.003) << name; // -50 dB
+  }
+}
+
+TEST(ClipLibrary, DeferredClipsKnowTheirLengthAndMakeTheSameSamples) {
+  Log a, b;
+  ClipLibrary now = LoadClipLibrary(CS_DATA_DIR, a);
+  ClipLoadOptions later;
+  later.deferred = true;
+  ClipLibrary deferred = LoadClipLibrary(CS_DATA_DIR, b, later);
+  ASSERT_EQ(now.size(), deferred.size());
+  for (auto& [name, clip] : deferred) {
+    ASSERT_TRUE(clip->deferred) << name;
+    EXPECT_FALSE(clip->deferred->requested()) << name << " was made before anything asked";
+    EXPECT_EQ(clip->Pcm(), nullptr) << name;
+    EXPECT_EQ(clip->frameCount(), now.at(name)->samples.size()) << name;
+    EXPECT_EQ(clip->Samples(), now.at(name)->samples) << name;
+    EXPECT_NE(clip->Pcm(), nullptr) << name;
+  }
+  // Asked on the worker thread: published once made.
+  ClipLibrary again = LoadClipLibrary(CS_DATA_DIR, b, later);
+  const AudioClip& music = *again.at("music_1");
+  music.Request();
+  EXPECT_EQ(music.Samples(), now.at("music_1")->samples);
+}
+
+TEST(ClipLibrary, TheDiskCacheIsUsedAndNeverTrustedWhenDamaged) {
+  fs::path dir = TempDir("cache");
+  const fs::path cache = dir / "cache";
+  const json recipe = json::parse(R"({"seed": 3, "duration": 0.3, "layers": [
+      {"wave": "noise", "lowpass": 900, "duration": 0.3}, {"wave": "saw", "frequency": 220, "duration": 0.2}]})");
+  Write(dir / "sounds" / "hiss.json", recipe.dump());
+  ClipLoadOptions opt;
+  opt.cacheDir = cache.string();
+  Log log;
+  const std::vector<float> fresh = LoadClipLibrary(dir.string(), log).at("hiss")->samples;
+
+  auto entries = [&] {
+    std::vector<fs::path> found;
+    if (fs::exists(cache))
+      for (const auto& f : fs::directory_iterator(cache)) found.push_back(f.path());
+    return found;
+  };
+  auto load = [&](const char* what, int hits, int misses, int rebuilt) {
+    ClipCacheCounts before = GetClipCacheCounts();
+    auto clip = LoadClipLibrary(dir.string(), log, opt).at("hiss");
+    ClipCacheCounts after = GetClipCacheCounts();
+    EXPECT_EQ(clip->samples, fresh) << what;
+    EXPECT_EQ(after.hits - before.hits, hits) << what;
+    EXPECT_EQ(after.misses - before.misses, misses) << what;
+    EXPECT_EQ(after.rebuilt - before.rebuilt, rebuilt) << what;
+    ASSERT_EQ(entries().size(), 1u) << what;
+  };
+  load("first load writes the entry", 0, 1, 0);
+  load("second load reads it", 1, 0, 0);
+  const fs::path entry = entries()[0];
+  EXPECT_EQ(entry.filename().string().rfind("hiss-", 0), 0u);
+
+  auto rewrite = [&](const std::function<void(std::string&)>& damage) {
+    std::ifstream in(entry, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    damage(bytes);
+    std::ofstream out(entry, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  };
+  struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+  } damages[] = {
+      {"a flipped sample bit", [](std::string& b) { b[b.size() / 2] ^= 0x10; }},
+      {"a cut-off file", [](std::string& b) { b.resize(b.size() - 7); }},
+      {"another recipe's key", [](std::string& b) { b[9] ^= 0x01; }},
+      {"an empty file", [](std::string& b) { b.clear(); }},
+  };
+  for (const Damage& d : damages) {
+    rewrite(d.apply);
+    load(d.what, 0, 0, 1);
+    load("the rebuilt entry is read", 1, 0, 0);
+  }
+  // An edited recipe misses, and its new entry replaces the old one.
+  json edited = recipe;
+  edited["seed"] = 4;
+  Write(dir / "sounds" / "hiss.json", edited.dump());
+  ClipCacheCounts before = GetClipCacheCounts();
+  auto clip = LoadClipLibrary(dir.string(), log, opt).at("hiss");
+  EXPECT_EQ(GetClipCacheCounts().misses - before.misses, 1);
+  EXPECT_NE(clip->samples, fresh);
+  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_NE(entries()[0], entry);
+  for (const auto& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST(ClipLibrary, TheCacheFolderFollowsXdg) {
+  const char* oldXdg = std::getenv("XDG_CACHE_HOME");
+  const std::string keep = oldXdg ? oldXdg : "";
+  setenv("XDG_CACHE_HOME", "/tmp/xdg-cache", 1);
+  EXPECT_EQ(DefaultClipCacheFolder(), "/tmp/xdg-cache/countersteer/clips");
+  setenv("XDG_CACHE_HOME", "relative/not/allowed", 1);
+  setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/home/x", 1);
+  EXPECT_EQ(DefaultClipCacheFolder(), (fs::path(std::getenv("HOME")) / ".cache/countersteer/clips").string());
+  if (oldXdg)
+    setenv("XDG_CACHE_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }

@@ -37,7 +37,7 @@ void BuildMenuScreen(Engine& e, const std::vector<MenuEvent>& events, const Text
     // A stored value that is no tier (an edited save) shows no medal rather than itself.
     std::optional<MedalTier> best = ParseStoredMedal(store.GetString(ev.scene));
     std::string medal = best ? text("medal." + std::string(StoredMedalName(*best))) : std::string();
-    AddCaption(e, ct, ev.scene + "_Medal", medal, {450, y}, {300, 80}, {36, kMutedText, true, TextAnchor::MiddleLeft});
+    AddCaption(e, ct, ev.scene + "_Medal", medal, {480, y}, {360, 80}, {36, kMutedText, true, TextAnchor::MiddleLeft});
     std::string scene = ev.scene;
     Engine* engine = &e;
     b.AddListener([engine, scene, sfxRef, press] {

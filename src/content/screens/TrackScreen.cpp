@@ -68,7 +68,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     for (int c = 0; c < 4; ++c) {
       float y = 230 - 120 * float(c);
       const Category& cat = categories[c];
-      AddCaption(e, pt, std::string(cat.name) + "Label", text(cat.textId), {-470, y}, {300, 90},
+      AddCaption(e, pt, std::string(cat.name) + "Label", text(cat.textId), {-440, y}, {360, 90},
                  {48, kText, true, TextAnchor::MiddleLeft});
       for (int s = 0; s < 3; ++s)
         cat.stars[size_t(s)] = &AddPicture(e, pt, std::string(cat.name) + "Star_" + std::to_string(s + 1),

@@ -4,12 +4,17 @@
 // sources still advance their playback position in real (unscaled) time, so is-playing
 // reads as it would with a device: true while a clip lasts, false once a one-off clip ends.
 // The device calls Mix on its own thread; every main-thread change takes lock().
+//
+// A clip's samples may come later (DeferredSamples): its length is known at once, its samples
+// are made on a worker thread the first time it plays on a device, and until they arrive it
+// plays as silence of its full length. A run without a device never makes them.
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/audio/DeferredSamples.h"
 #include "engine/core/Object.h"
 
 namespace cs {
@@ -17,8 +22,20 @@ namespace cs {
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;
-  std::vector<float> samples; // mono, -1..1
-  float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
+  std::vector<float> samples; // mono, -1..1; empty when `deferred` makes them
+  std::shared_ptr<DeferredSamples> deferred; // optional: samples made later, off the main thread
+
+  // Length in samples, also before deferred samples exist.
+  size_t frameCount() const { return deferred ? deferred->frames() : samples.size(); }
+  float length() const { return sampleRate > 0 ? float(frameCount()) / float(sampleRate) : 0.0f; }
+  // The samples, or null while deferred ones are still being made. Safe on any thread.
+  const float* Pcm() const { return deferred ? deferred->data() : samples.data(); }
+  // Asks for deferred samples to be made (no effect otherwise, or when already asked).
+  void Request() const {
+    if (deferred) deferred->Request();
+  }
+  // The samples, made on this thread if they were not yet (tools and tests; never in a frame).
+  const std::vector<float>& Samples() const { return deferred ? deferred->Wait() : samples; }
 };
 
 enum class MixerGroup { Master, Music, SFX };

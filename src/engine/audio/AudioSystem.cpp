@@ -18,17 +18,17 @@ float SanitisePitch(float p) { return std::isfinite(p) && p > 0 ? p : 0.0f; }
 
 // Linear interpolation between neighbouring samples; past the end a looping clip wraps and
 // a one-off clip reads silence, so the last sample fades into zero instead of repeating.
-float ReadSample(const AudioClip& c, double pos, bool loop) {
-  const size_t n = c.samples.size();
+// Deferred samples not made yet (pcm null) read as silence.
+float ReadSample(const float* pcm, size_t n, double pos, bool loop) {
   size_t i = size_t(pos);
   float frac = float(pos - double(i));
-  if (i >= n) return 0.0f;
-  float a = c.samples[i];
+  if (!pcm || i >= n) return 0.0f;
+  float a = pcm[i];
   float b = 0.0f;
   if (i + 1 < n)
-    b = c.samples[i + 1];
+    b = pcm[i + 1];
   else if (loop)
-    b = c.samples[0];
+    b = pcm[0];
   return a + (b - a) * frac;
 }
 
@@ -77,7 +77,10 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> c, float volumeSc
   std::lock_guard<std::mutex> g(engine().audio().lock());
   SyncMixView();
   float gain = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
-  if (!c->samples.empty() && c->sampleRate > 0) oneShots.push_back(Voice{c, 0.0, gain});
+  if (c->frameCount() > 0 && c->sampleRate > 0) {
+    if (engine().audio().hasDevice) c->Request();
+    oneShots.push_back(Voice{c, 0.0, gain});
+  }
   lastOneShot = std::move(c);
   ++oneShotCount;
 }
@@ -185,13 +188,15 @@ void AudioSystem::Update(float unscaledDt) {
     if (s->playing && s->clip != s->mix_.clip) s->position = 0;
     s->SyncMixView();
     const AudioSource::MixView& v = s->mix_;
+    // A clip heard for the first time has its deferred samples made now, off this thread.
+    if (hasDevice && v.clip) v.clip->Request();
     if (s->playing && !v.generator) {
-      if (!v.clip || v.clip->samples.empty()) {
+      if (!v.clip || v.clip->frameCount() == 0) {
         s->playing = false;
         s->position = 0;
       } else if (!hasDevice) {
         // No device pulls samples, so real time moves the play head.
-        const double n = double(v.clip->samples.size());
+        const double n = double(v.clip->frameCount());
         s->position += dt * double(v.clip->sampleRate) * double(v.pitch);
         if (s->position >= n) {
           if (v.loop) {
@@ -205,7 +210,7 @@ void AudioSystem::Update(float unscaledDt) {
     }
     if (!hasDevice)
       for (auto& o : s->oneShots) o.position += dt * double(o.clip->sampleRate) * double(v.pitch);
-    std::erase_if(s->oneShots, [](const AudioSource::Voice& o) { return o.position >= double(o.clip->samples.size()); });
+    std::erase_if(s->oneShots, [](const AudioSource::Voice& o) { return o.position >= double(o.clip->frameCount()); });
   }
 }
 
@@ -223,9 +228,11 @@ void AudioSystem::Mix(float* out, int frames, int sampleRate) {
       impl_->scratch.assign(size_t(frames), 0.0f);
       v.generator->Generate(impl_->scratch.data(), frames, sampleRate);
       for (int i = 0; i < frames; ++i) out[i] += impl_->scratch[size_t(i)] * gain;
-    } else if (s->playing && v.clip && !v.clip->samples.empty() && v.clip->sampleRate > 0) {
+    } else if (s->playing && v.clip && v.clip->frameCount() > 0 && v.clip->sampleRate > 0) {
       const AudioClip& c = *v.clip;
-      const double n = double(c.samples.size());
+      const size_t clipFrames = c.frameCount();
+      const float* pcm = c.Pcm();
+      const double n = double(clipFrames);
       const double step = double(c.sampleRate) / double(sampleRate) * double(v.pitch);
       double pos = s->position;
       for (int i = 0; i < frames; ++i) {
@@ -236,7 +243,7 @@ void AudioSystem::Mix(float* out, int frames, int sampleRate) {
           }
           pos = std::fmod(pos, n);
         }
-        out[i] += ReadSample(c, pos, v.loop) * gain;
+        out[i] += ReadSample(pcm, clipFrames, pos, v.loop) * gain;
         pos += step;
       }
       if (pos >= n) {
@@ -251,15 +258,17 @@ void AudioSystem::Mix(float* out, int frames, int sampleRate) {
 
     for (auto& o : s->oneShots) {
       const AudioClip& c = *o.clip;
-      const double n = double(c.samples.size());
+      const size_t clipFrames = c.frameCount();
+      const float* pcm = c.Pcm();
+      const double n = double(clipFrames);
       const double step = double(c.sampleRate) / double(sampleRate) * double(v.pitch);
       const float og = gain * o.gain;
       for (int i = 0; i < frames && o.position < n; ++i) {
-        out[i] += ReadSample(c, o.position, false) * og;
+        out[i] += ReadSample(pcm, clipFrames, o.position, false) * og;
         o.position += step;
       }
     }
-    std::erase_if(s->oneShots, [](const AudioSource::Voice& o) { return o.position >= double(o.clip->samples.size()); });
+    std::erase_if(s->oneShots, [](const AudioSource::Voice& o) { return o.position >= double(o.clip->frameCount()); });
   }
   // The device takes -1..1; a hard limit beats wrapping around on a loud pile-up.
   for (int i = 0; i < frames; ++i) out[i] = Clamp(out[i], -1.0f, 1.0f);

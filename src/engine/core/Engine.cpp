@@ -127,7 +127,8 @@ void Engine::Destroy(GameObject& o) {
 }
 
 void Engine::Destroy(Component& c) {
-  if (c.destroyed_) return;
+  if (c.destroyed_ || c.destroyRequested_) return;
+  c.destroyRequested_ = true;
   componentDestroyQueue_.push_back(&c);
 }
 
@@ -196,15 +197,27 @@ void Engine::ProcessDestroyed() {
     std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
 }
 
+bool Engine::Findable(const GameObject& o) const {
+  if (!o.life_ || !o.activeInHierarchy()) return false;
+  // A Destroy marks only the object asked for; its children go with it at the end of the frame.
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (t->gameObject().destroyPending_) return false;
+  return true;
+}
+
+bool Engine::Findable(const Component& c) const {
+  return !c.destroyed_ && !c.destroyRequested_ && c.enabled_ && Findable(*c.object_);
+}
+
 GameObject* Engine::Find(const std::string& name) const {
   for (GameObject* o : objectList_)
-    if (o->life_ && !o->destroyPending_ && o->activeInHierarchy() && o->name == name) return o;
+    if (o->name == name && Findable(*o)) return o;
   return nullptr;
 }
 
 GameObject* Engine::FindWithTag(const std::string& tag) const {
   for (GameObject* o : objectList_)
-    if (o->life_ && !o->destroyPending_ && o->activeInHierarchy() && o->tag == tag) return o;
+    if (o->tag == tag && Findable(*o)) return o;
   return nullptr;
 }
 
@@ -273,7 +286,7 @@ void Engine::DoLoadScene(const SceneInfo& info) {
     if (o->life_ && !o->transform().parent() && !o->SurvivesLoads()) roots.push_back(o);
   for (GameObject* r : roots) DestroyNow(*r);
   ProcessDestroyed();
-  physics_->Reset();
+  physics_->BeginScene(); // survivors keep their bodies and colliders in the world
   ui_->Reset();
   SceneInfo previous = active_;
   active_ = next;

@@ -102,19 +102,21 @@ public:
   void Destroy(Component& c);    // deferred to the end of the frame
   void DestroyImmediate(GameObject& o);
 
-  // Find sees active objects only; find by type sees active, enabled components.
+  // Find by name and by tag see active objects only; find by type sees active, enabled
+  // components. None of them sees what was destroyed earlier in the frame (an object, one
+  // above it, or the component itself), though it stands until the end of the frame.
   GameObject* Find(const std::string& name) const;
   GameObject* FindWithTag(const std::string& tag) const;
   template <class T> T* FindObjectOfType() const {
     for (Component* c : components_)
-      if (!c->destroyed_ && c->isActiveAndEnabled())
+      if (Findable(*c))
         if (auto* p = dynamic_cast<T*>(c)) return p;
     return nullptr;
   }
   template <class T> std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
     for (Component* c : components_)
-      if (!c->destroyed_ && c->isActiveAndEnabled())
+      if (Findable(*c))
         if (auto* p = dynamic_cast<T*>(c)) out.push_back(p);
     return out;
   }
@@ -127,6 +129,8 @@ public:
   void EndBatch();
 
   // --- scenes --------------------------------------------------------------------------
+  // A load replaces every object except those marked to survive loads (DontDestroyOnLoad,
+  // with their children); a survivor keeps its bodies and colliders in the physics world.
   void RegisterScene(const std::string& name, int buildIndex, SceneBuilder builder);
   bool HasScene(const std::string& name) const;
   void LoadScene(const std::string& name); // deferred to the end of the frame
@@ -152,6 +156,8 @@ private:
   friend class GameObject;
   friend class Component;
   void Register(Component* c);
+  bool Findable(const GameObject& o) const; // active, and neither it nor a parent is leaving
+  bool Findable(const Component& c) const;
   void DeliverAwakeEnable(Component* c);
   void OnBecameActive(Component* c);
   void OnBecameInactive(Component* c);

@@ -102,7 +102,15 @@ void Component::SetEnabled(bool on) {
   }
 }
 
-RoutineId Component::StartRoutine(Routine routine) { return engine().scheduler.Start(this, std::move(routine)); }
+RoutineId Component::StartRoutine(Routine routine) {
+  // Deactivation stops a component's routines, so an inactive object cannot start one either:
+  // it would run on while nothing of its object does. The routine is dropped unrun.
+  if (!object_->activeInHierarchy()) {
+    engine().log.Warning("Routine not started: '" + object_->name + "' is inactive");
+    return 0;
+  }
+  return engine().scheduler.Start(this, std::move(routine));
+}
 void Component::StopRoutine(RoutineId id) { engine().scheduler.Stop(id); }
 void Component::StopAllRoutines() { engine().scheduler.StopAll(this); }
 void Component::InvokeRepeating(std::function<void()> fn, float delay, float period) {

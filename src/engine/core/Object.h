@@ -99,8 +99,9 @@ public:
   virtual void OnTriggerEnter(Collider&) {}
 
   // Routines run at once up to their first wait; they stop with the object's deactivation
-  // or destruction. Schedules (repeating calls) run in scaled game time until cancelled or
-  // until the component is destroyed.
+  // or destruction, and one started while the object is inactive does not run at all (0 is
+  // returned and a warning logged). Schedules (repeating calls) run in scaled game time
+  // until cancelled or until the component is destroyed.
   RoutineId StartRoutine(Routine routine);
   void StopRoutine(RoutineId id);
   void StopAllRoutines();
@@ -120,6 +121,7 @@ private:
   bool started_ = false;
   bool enableDelivered_ = false; // OnEnable was called and OnDisable is owed
   bool destroyed_ = false;
+  bool destroyRequested_ = false; // Destroy(component) was called; it goes at the end of the frame
 };
 
 class GameObject {

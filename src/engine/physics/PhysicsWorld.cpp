@@ -164,6 +164,8 @@ PhysicsWorld::PhysicsWorld(Engine& e) : engine_(e), impl_(std::make_unique<Impl>
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+void PhysicsWorld::BeginScene() { impl_->pending.clear(); }
+
 void PhysicsWorld::Reset() {
   impl_->ClearAll();
   impl_->BuildWorld();

@@ -37,8 +37,14 @@ public:
   // began in it; DispatchContacts then calls OnCollisionEnter / OnTriggerEnter.
   void Step(float dt);
   void DispatchContacts();
-  // A fresh, empty world (scene loads). Gravity and the layer collision matrix are settings
-  // and stay. Components still alive are let go; they come back when enabled again.
+  // Scene loads, once the old scene's objects are gone (they took their bodies and colliders
+  // out as they went): the world holds only what belongs to objects that survive the load,
+  // and that stays in it as it was (placement, velocity, contacts with each other), so a
+  // survivor collides and is hit by rays in the new scene from its first step. Contacts still
+  // waiting for dispatch are dropped.
+  void BeginScene();
+  // A fresh, empty world. Gravity and the layer collision matrix are settings and stay.
+  // Components still alive are let go; they come back when enabled again.
   void Reset();
   // Picks up placements that game code wrote through Transforms (Step does this first).
   void SyncTransforms();

@@ -111,6 +111,13 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   if (window_) return true;
   error_.clear();
   quit_ = false;
+  openPhases_.clear();
+  auto phaseStart = Clock::now();
+  auto phase = [&](const char* name) {
+    auto now = Clock::now();
+    openPhases_.push_back({name, MsBetween(phaseStart, now)});
+    phaseStart = now;
+  };
   auto fail = [this](const std::string& why) {
     error_ = why;
     Close();
@@ -130,6 +137,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
     initedSubsystems_ |= SDL_INIT_GAMECONTROLLER;
   else
     engine_.log.Warning(std::string("No gamepad support: ") + SDL_GetError());
+  phase("video");
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -157,6 +165,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   if (!vsyncActive_) SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode;
   refreshHz_ = (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) ? mode.refresh_rate : 60;
+  phase("window");
 
   renderer_ = std::make_unique<GlRenderer>(&engine_.log);
   std::string err;
@@ -166,7 +175,9 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   OpenFirstPad();
   engine_.SetPlatformBackend(this);
   engine_.SetRenderer(this);
+  phase("renderer");
   if (options.audio) audio_.Open();
+  phase("audio");
   const char* glName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine_.log.Info(std::string("Window ") + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + " on " +
                    (glName ? glName : "an unknown renderer"));
@@ -393,6 +404,10 @@ void DesktopRuntime::Render(Engine& engine) {
   if (finishEachFrame_) glFinish();
   SDL_GL_SwapWindow(window_);
   lastWaitMs_ = MsBetween(t0, Clock::now());
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    if (onFirstFrame) onFirstFrame();
+  }
 }
 
 void DesktopRuntime::Run() {

@@ -20,9 +20,11 @@
 // destructor detach it. Keys: F11 toggles fullscreen; Escape leaves fullscreen (and is then
 // not passed on to the game).
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -119,6 +121,11 @@ public:
   GlRenderer& renderer() { return *renderer_; }
   SdlAudioDevice& audioDevice() { return audio_; }
 
+  // Called once, right after the first frame is on screen (start-up timings).
+  std::function<void()> onFirstFrame;
+  // Milliseconds of each step of Open, in order: "video", "window", "renderer", "audio".
+  const std::vector<std::pair<std::string, double>>& openPhases() const { return openPhases_; }
+
   // IPlatformBackend / IRenderer, called by the engine's frame loop.
   void PollInput(Engine& engine) override;
   bool QuitRequested() const override { return quit_; }
@@ -153,6 +160,8 @@ private:
   Screenshot* captureTarget_ = nullptr;
   bool finishEachFrame_ = false;
   double lastWaitMs_ = 0;
+  bool firstFrameShown_ = false;
+  std::vector<std::pair<std::string, double>> openPhases_;
 };
 
 } // namespace cs

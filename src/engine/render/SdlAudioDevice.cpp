@@ -2,13 +2,63 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 
 namespace cs {
+
+namespace {
+
+// Whether anything could play sound here: a sound card, an OSS device, a PulseAudio or
+// PipeWire server, or a driver the user names. Without any, SDL would try each of its
+// drivers in turn (about 85 ms) and the sound library would print its complaints.
+bool MaySoundHere() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER") || set("PIPEWIRE_REMOTE") || set("AUDIODEV")) return true;
+  if (fs::exists("/dev/snd", ec) || fs::exists("/dev/dsp", ec)) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (fs::exists(fs::path(run) / socket, ec)) return true;
+  return false;
+}
+
+// The sound library writes its own errors to stderr while SDL probes; they say nothing our
+// one line does not, so stderr points at /dev/null for the probe's length.
+class QuietStderr {
+public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+
+private:
+  int saved_ = -1;
+};
+
+} // namespace
 
 bool SdlAudioDevice::Open() {
   if (device_) return true;
@@ -19,6 +69,10 @@ bool SdlAudioDevice::Open() {
     reportedSilent_ = true;
     return false;
   };
+  // Probed once: a machine without sound does not grow one while the game runs.
+  if (reportedSilent_) return fail(error_.empty() ? "no audio device" : error_);
+  if (!MaySoundHere()) return fail("no sound card or sound server");
+  QuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     initedAudio_ = true;

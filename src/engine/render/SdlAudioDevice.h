@@ -1,7 +1,8 @@
 #pragma once
 // The sound card: an SDL audio device (float samples, 44100 Hz, mono or stereo) whose
 // callback pulls the mixer's mono output and copies it to every channel. Without a device
-// (no sound hardware, CI) the game runs silent and says so once.
+// (no sound hardware, CI) the game runs silent and says so once: where no sound card or sound
+// server exists SDL is not asked at all, and its probe's own stderr complaints are muted.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ public:
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   // Opens and starts the device; sets the audio system's hasDevice. False when there is no
-  // device: logged once per device object, reason in lastError().
+  // device: logged once per device object, which then does not probe again; reason in
+  // lastError().
   bool Open();
   void Close();
   bool isOpen() const { return device_ != 0; }

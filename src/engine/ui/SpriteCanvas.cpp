@@ -9,21 +9,32 @@ SpriteCanvas::SpriteCanvas(int width, int height)
     : width_(std::max(width, 8)), height_(std::max(height, 8)), px_(size_t(width_) * size_t(height_) * 4, 0.0f) {}
 
 void SpriteCanvas::Fill(const std::function<float(Vec2)>& sdf, Color c) {
-  float toPx = float(height_) * 0.5f;
-  float a = aspect();
-  for (int row = 0; row < height_; ++row)
-    for (int col = 0; col < width_; ++col) {
-      Vec2 p((float(col) + 0.5f) / toPx - a, 1.0f - (float(row) + 0.5f) / toPx);
-      float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
-      if (cover <= 0) continue;
-      float* d = &px_[(size_t(row) * size_t(width_) + size_t(col)) * 4];
-      float as = c.a * cover, ad = d[3];
-      float ao = as + ad * (1 - as);
-      if (ao <= 0) continue;
-      d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
-      d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
-      d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
-      d[3] = ao;
+  const float toPx = float(height_) * 0.5f;
+  const float a = aspect();
+  // A block of pixels whose centre lies farther from the shape than the block's half-diagonal
+  // plus the antialiased edge cannot be touched (the distances change by at most the distance
+  // moved), so it is skipped whole: the same picture from a fraction of the evaluations.
+  constexpr int kBlock = 8;
+  const float reach = (float(kBlock) * 0.70711f + 0.5f) / toPx;
+  for (int by = 0; by < height_; by += kBlock)
+    for (int bx = 0; bx < width_; bx += kBlock) {
+      const int ey = std::min(by + kBlock, height_), ex = std::min(bx + kBlock, width_);
+      const Vec2 centre(float(bx + ex) * 0.5f / toPx - a, 1.0f - float(by + ey) * 0.5f / toPx);
+      if (sdf(centre) > reach) continue;
+      for (int row = by; row < ey; ++row)
+        for (int col = bx; col < ex; ++col) {
+          Vec2 p((float(col) + 0.5f) / toPx - a, 1.0f - (float(row) + 0.5f) / toPx);
+          float cover = std::clamp(0.5f - sdf(p) * toPx, 0.0f, 1.0f);
+          if (cover <= 0) continue;
+          float* d = &px_[(size_t(row) * size_t(width_) + size_t(col)) * 4];
+          float as = c.a * cover, ad = d[3];
+          float ao = as + ad * (1 - as);
+          if (ao <= 0) continue;
+          d[0] = (c.r * as + d[0] * ad * (1 - as)) / ao;
+          d[1] = (c.g * as + d[1] * ad * (1 - as)) / ao;
+          d[2] = (c.b * as + d[2] * ad * (1 - as)) / ao;
+          d[3] = ao;
+        }
     }
 }
 

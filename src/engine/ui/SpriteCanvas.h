@@ -19,7 +19,9 @@ public:
 
   float aspect() const { return float(width_) / float(height_); }
 
-  // Paints where sdf(p) < 0 with straight-alpha "over".
+  // Paints where sdf(p) < 0 with straight-alpha "over". sdf must be a distance (or a lower
+  // bound of one): it may change by no more than the distance moved, since blank blocks of
+  // pixels are skipped on that promise.
   void Fill(const std::function<float(Vec2)>& sdf, Color c);
   // The pixels, row 0 at the top.
   Sprite ToSprite(std::string name) const;

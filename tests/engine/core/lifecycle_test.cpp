@@ -179,6 +179,35 @@ TEST(Lifecycle, FindSeesActiveObjectsOnlyAndFindByTypeSeesEnabledComponents) {
   EXPECT_EQ(e.FindObjectOfType<Marker>(), nullptr);
 }
 
+TEST(Lifecycle, WhatWasDestroyedEarlierInTheFrameIsFoundNeitherByNameNorByType) {
+  struct Marker : Component {};
+  enum class Gone { Object, Parent, Component };
+  for (Gone gone : {Gone::Object, Gone::Parent, Gone::Component}) {
+    SCOPED_TRACE(int(gone));
+    Engine e;
+    GameObject& parent = e.CreateObject("Parent");
+    GameObject& o = e.CreateObject("Thing", &parent.transform());
+    o.tag = "Player";
+    Marker& m = o.AddComponent<Marker>();
+    e.Frame(0.01f);
+    // Destroyed between frames: it stands until the end of the next one, like a Destroy
+    // made in an Update earlier in that frame.
+    switch (gone) {
+      case Gone::Object: e.Destroy(o); break;
+      case Gone::Parent: e.Destroy(parent); break;
+      case Gone::Component: e.Destroy(m); break;
+    }
+    EXPECT_EQ(e.FindObjectOfType<Marker>(), nullptr);
+    EXPECT_TRUE(e.FindObjectsOfType<Marker>().empty());
+    if (gone != Gone::Component) {
+      EXPECT_EQ(e.Find("Thing"), nullptr);
+      EXPECT_EQ(e.FindWithTag("Player"), nullptr);
+    } else {
+      EXPECT_EQ(e.Find("Thing"), &o) << "only the component goes";
+    }
+  }
+}
+
 TEST(Lifecycle, TemplatesBuildFreshTreesWithAwakeAfterTheWholeTree) {
   // A component that looks for a sibling in Awake finds it, though the sibling is added
   // after it: the template's tree is complete before any Awake.

@@ -164,6 +164,31 @@ TEST(Routines, StopWithTheirObjectsDeactivationOrDestruction) {
   EXPECT_EQ(e.scheduler.RoutineCount(), 0u);
 }
 
+TEST(Routines, AnInactiveObjectStartsNone) {
+  // Inactive itself, or under an inactive parent: the routine does not run, not even its
+  // first step, and activating the object later does not bring it back.
+  for (bool viaParent : {false, true}) {
+    SCOPED_TRACE(viaParent ? "inactive parent" : "inactive object");
+    Engine e;
+    GameObject& parent = e.CreateObject("parent");
+    GameObject& o = e.CreateObject("t", &parent.transform());
+    auto& t = o.AddComponent<Ticker>();
+    e.Frame(0.016f);
+    (viaParent ? parent : o).SetActive(false);
+    EXPECT_EQ(t.StartRoutine(t.Run()), 0u);
+    EXPECT_EQ(t.steps, 0);
+    EXPECT_EQ(e.scheduler.RoutineCount(), 0u);
+    EXPECT_TRUE(e.log.ContainsSubstring("'t' is inactive"));
+    e.RunFrames(3);
+    (viaParent ? parent : o).SetActive(true);
+    e.RunFrames(3);
+    EXPECT_EQ(t.steps, 0);
+    // Active again, it starts routines as before.
+    EXPECT_NE(t.StartRoutine(t.Run()), 0u);
+    EXPECT_EQ(t.steps, 1);
+  }
+}
+
 TEST(Routines, ARoutineThatDeactivatesItsOwnObjectStopsCleanly) {
   struct Quitter : Component {
     int after = 0;

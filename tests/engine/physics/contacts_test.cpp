@@ -315,3 +315,35 @@ TEST_P(TearDownInCallback, DispatchCarriesOnSafely) {
 INSTANTIATE_TEST_SUITE_P(Actions, TearDownInCallback,
                          ::testing::Values(Wreck::DestroySelfNow, Wreck::DestroySelfLater, Wreck::DestroyOtherNow,
                                            Wreck::DeactivateOther));
+
+// --- scene loads -----------------------------------------------------------------------------
+
+TEST(SceneLoads, ASurvivorKeepsItsCollidersAndItsMotionInTheNewScene) {
+  Engine e;
+  e.RegisterScene("Old", 0, [](Engine& en) {
+    AddBox(en, {.name = "oldGround", .position = {0, -0.5f, 30}, .size = {4, 1, 4}, .layer = 14});
+  });
+  e.RegisterScene("New", 1, [](Engine& en) {
+    AddBox(en, {.name = "newGround", .position = {0, -10.5f, 0}, .size = {20, 1, 20}, .layer = 12});
+  });
+  e.LoadSceneNow("Old");
+  GameObject& crate = AddBox(e, {.name = "crate", .position = {0, 5, 0}, .layer = 8, .body = true, .log = true});
+  crate.DontDestroyOnLoad();
+  auto& rb = *crate.GetComponent<Rigidbody>();
+  Steps(e, 10); // falling
+  const Vec3 falling = rb.velocity();
+  ASSERT_LT(falling.y, -1.0f);
+
+  e.LoadSceneNow("New");
+  EXPECT_EQ(e.physics().colliderCount(), 2) << "the crate's and the new ground's";
+  EXPECT_EQ(e.physics().bodyCount(), 1);
+  ExpectNear(rb.velocity(), falling, 1e-5f);
+  RaycastHit hit;
+  EXPECT_TRUE(e.physics().Raycast({0, 20, 0}, {0, -1, 0}, 40, LayerBit(8), hit)) << "rays see the survivor";
+
+  Steps(e, 150); // lands on the new ground and rests
+  auto& log = crate.GetComponent<ContactLog>()->collisions;
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].layer, 12);
+  EXPECT_NEAR(rb.position().y, -9.5f, 0.05f);
+}

@@ -1,11 +1,11 @@
-#include "content/EventRun.h"
+#include "content/bots/EventRun.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "content/BotDriver.h"
-#include "content/BotPilot.h"
-#include "content/FinishGate.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/BotPilot.h"
+#include "events/FinishGate.h"
 #include "content/Scenes.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"

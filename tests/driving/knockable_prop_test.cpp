@@ -1,7 +1,7 @@
 // Cones stand frozen until a car comes near, get knocked away, and freeze again at rest.
 #include <gtest/gtest.h>
 
-#include "content/KnockableProp.h"
+#include "driving/KnockableProp.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 

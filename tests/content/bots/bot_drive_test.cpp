@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/BotDriver.h"
-#include "content/HeadlessRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "content/CarData.h"
@@ -15,6 +15,7 @@
 #include "driving/VirtualWheel.h"
 #include "engine/physics/Physics.h"
 #include "platform/MemoryStore.h"
+#include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 #include "engine/spline/Spline.h"
 #include "platform/Services.h"
@@ -24,7 +25,7 @@ namespace {
 
 TEST(BotDrive, AMinuteOnTheTestGroundDriftsShiftsAndReachesTopSpeed) {
   Engine engine;
-  DriveStats s = RunBotDrive(engine, kTestGroundScene, 60, 42);
+  DriveStats s = RunBotDrive(engine, scenes::kTestGround, 60, 42);
   ASSERT_TRUE(s.ok) << s.error;
   std::string line = FormatDriveLine(s);
   SCOPED_TRACE(line);
@@ -50,8 +51,8 @@ TEST(BotDrive, AMinuteOnTheTestGroundDriftsShiftsAndReachesTopSpeed) {
 
 TEST(BotDrive, TheSameSeedGivesTheSameDrive) {
   Engine a, b;
-  DriveStats sa = RunBotDrive(a, kTestGroundScene, 20, 7);
-  DriveStats sb = RunBotDrive(b, kTestGroundScene, 20, 7);
+  DriveStats sa = RunBotDrive(a, scenes::kTestGround, 20, 7);
+  DriveStats sb = RunBotDrive(b, scenes::kTestGround, 20, 7);
   ASSERT_TRUE(sa.ok && sb.ok);
   EXPECT_EQ(FormatDriveLine(sa), FormatDriveLine(sb));
   EXPECT_EQ(sa.driftTime, sb.driftTime);
@@ -64,7 +65,7 @@ TEST(BotDrive, TheSameSeedGivesTheSameDrive) {
 TEST(BotDrive, SteersThroughTheWheelsPointer) {
   Engine engine;
   ASSERT_TRUE(RegisterScenes(engine));
-  engine.LoadSceneNow(kTestGroundScene);
+  engine.LoadSceneNow(scenes::kTestGround);
   auto& bot = engine.CreateObject("Bot").AddComponent<BotDriver>();
   engine.RunSeconds(6);
   auto* wheel = engine.FindObjectOfType<VirtualWheel>();
@@ -86,7 +87,7 @@ TEST(BotDrive, EveryCarDriftsAndStaysUpright) {
     store.SetInt(keys::kSelectedCar, int32_t(i));
     ServicesOf(engine).SetStore(store);
     ASSERT_TRUE(RegisterScenes(engine));
-    engine.LoadSceneNow(kTestGroundScene);
+    engine.LoadSceneNow(scenes::kTestGround);
     GameObject* player = engine.FindWithTag("Player");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->name, "Car_" + std::to_string(i));
@@ -123,7 +124,7 @@ TEST(CarHandling, ACarDrivenIntoTheWallsStaysUpright) {
     SCOPED_TRACE("heading " + std::to_string(heading));
     Engine engine;
     ASSERT_TRUE(RegisterScenes(engine));
-    engine.LoadSceneNow(kTestGroundScene);
+    engine.LoadSceneNow(scenes::kTestGround);
     GameObject* player = engine.FindWithTag("Player");
     auto* wheel = engine.FindObjectOfType<VirtualWheel>();
     auto* shake = engine.FindObjectOfType<CameraShake>();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/TextData.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 namespace {
@@ -23,7 +23,7 @@ std::set<std::string> Slots(const std::string& text) {
 TEST(TextData, TheShippedTableIsCompleteInEveryLanguage) {
   TextTable table;
   std::string error;
-  ASSERT_TRUE(LoadTextTable(kTextsFile, table, error)) << error;
+  ASSERT_TRUE(table.Load(kTextsFile, error)) << error;
   ASSERT_FALSE(table.empty());
   for (const std::string& id : table.Ids()) {
     const TextTable::Texts& t = *table.Find(id);
@@ -37,7 +37,7 @@ TEST(TextData, TheShippedTableIsCompleteInEveryLanguage) {
 TEST(TextData, TheShippedTableHoldsTheTrackAndEventTitles) {
   TextTable table;
   std::string error;
-  ASSERT_TRUE(LoadTextTable(kTextsFile, table, error)) << error;
+  ASSERT_TRUE(table.Load(kTextsFile, error)) << error;
   for (const char* id : {"track.TheOval.title", "track.TestGround.title"}) EXPECT_TRUE(table.Has(id)) << id;
   for (int n = 1; n <= 5; ++n) {
     std::string scene = "TheOval_Event_" + std::to_string(n);
@@ -59,7 +59,7 @@ TEST_P(TextDataRefusal, NamesTheFileAndTheField) {
   TextTable table;
   table.Set("kept", {"KEPT", "", "", "", "", "", ""});
   std::string error;
-  EXPECT_FALSE(ParseTextTable(c.text, "texts.json", table, error));
+  EXPECT_FALSE(table.Parse(c.text, "texts.json", error));
   EXPECT_NE(error.find("texts.json"), std::string::npos) << error;
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
   EXPECT_TRUE(table.Has("kept")) << "a refused file leaves the table as it was";
@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NotJson", R"({"texts": {)", "not valid JSON"},
         Refusal{"NoTexts", R"({})", R"(field "texts" is missing)"},
-        Refusal{"UnknownTopField", R"({"texts": {}, "text": {}})", R"(field "text" is not a field)"},
+        Refusal{"UnknownTopField", R"({"texts": {}, "colours": {}})", R"(field "colours" is unknown)"},
         Refusal{"MisspeltLanguage", R"({"texts": {"a.b": {"english": "A", "japanes": "エー"}}})",
-                R"(field "texts.a.b.japanes" is not a language)"},
+                R"(field "texts.a.b.japanes" is unknown (did you mean "japanese"?))"},
         Refusal{"NoEnglish", R"({"texts": {"a.b": {"german": "A"}}})", R"(field "texts.a.b.english" is missing)"},
         Refusal{"EmptyText", R"({"texts": {"a.b": {"english": ""}}})", R"(field "texts.a.b.english" must not be empty)"},
         Refusal{"NumberText", R"({"texts": {"a.b": {"english": "A", "korean": 3}}})",
@@ -84,7 +84,7 @@ TEST(TextData, AGoodFileReplacesTheTable) {
   TextTable table;
   table.Set("old", {"OLD", "", "", "", "", "", ""});
   std::string error;
-  ASSERT_TRUE(ParseTextTable(R"({"texts": {"a.b": {"english": "A", "french": "À"}}})", "t.json", table, error))
+  ASSERT_TRUE(table.Parse(R"({"texts": {"a.b": {"english": "A", "french": "À"}}})", "t.json", error))
       << error;
   EXPECT_FALSE(table.Has("old"));
   EXPECT_EQ(table.Get("a.b", "french"), "À");

@@ -1,5 +1,6 @@
-// Track files: the shipped test ground loads and closes; broken files are refused naming
-// the field; the centre line and the cone spots follow the straights and arcs.
+// Track files given as straights and arcs: the shipped test ground loads and closes; broken
+// files are refused naming the field; the centre line and the cone spots follow the
+// straights and arcs.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include "content/FieldReader.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
-#include "content/TrackData.h"
+#include "content/TrackBuilder.h"
+#include "content/TrackLayout.h"
 #include "engine/spline/Spline.h"
+#include "platform/SceneNames.h"
 
 namespace cs {
 namespace {
@@ -27,12 +30,11 @@ json ReadTestGround() {
   return json::parse(text);
 }
 
-TEST(TrackData, TheTestGroundLoadsAndCloses) {
-  TrackData t;
+TEST(TrackSegments, TheTestGroundLoadsAndCloses) {
+  TrackLayout t;
   std::string err;
-  ASSERT_TRUE(LoadTrackData(kTestGroundFile, t, err)) << err;
+  ASSERT_TRUE(LoadTrackLayout(kTestGroundFile, t, err)) << err;
   EXPECT_EQ(t.name, "TestGround");
-  EXPECT_TRUE(t.closed);
   EXPECT_LT(glm::length(t.EndPoint() - t.origin), 0.05f);
   EXPECT_GT(t.TotalLength(), 600.0f);
   // Bends of several radii, both ways.
@@ -50,11 +52,10 @@ TEST(TrackData, TheTestGroundLoadsAndCloses) {
   EXPECT_TRUE(left && right);
 }
 
-TEST(TrackData, CentrePointsFollowStraightsAndArcs) {
-  TrackData t;
+TEST(TrackSegments, CentrePointsFollowStraightsAndArcs) {
+  TrackLayout t;
   t.origin = {5, 0, 0};
   t.heading = 0;
-  t.closed = false;
   t.segments = {{20, 0, 0}, {0, 10, 90}}; // 20 ahead (+z), then a right quarter of radius 10
   std::vector<Vec3> pts = t.CentrePoints(5);
   ASSERT_GE(pts.size(), 6u);
@@ -67,12 +68,11 @@ TEST(TrackData, CentrePointsFollowStraightsAndArcs) {
   EXPECT_NEAR(t.TotalLength(), 20 + 10 * 1.5707963f, 1e-3f);
 }
 
-TEST(TrackData, ConesStandInsideTheBends) {
-  TrackData t;
+TEST(TrackSegments, ConesStandInsideTheBends) {
+  TrackLayout t;
   t.width = 10;
   t.coneOffset = 2;
   t.coneSpacing = 4;
-  t.closed = false;
   t.segments = {{10, 0, 0}, {0, 30, 90}, {10, 0, 0}, {0, 30, -90}};
   std::vector<Vec3> cones = t.ConePoints();
   ASSERT_FALSE(cones.empty());
@@ -103,9 +103,9 @@ class BrokenTrackFile : public ::testing::TestWithParam<BrokenTrack> {};
 TEST_P(BrokenTrackFile, IsRefusedNamingTheField) {
   json j = ReadTestGround();
   GetParam().edit(j);
-  TrackData t;
+  TrackLayout t;
   std::string err;
-  EXPECT_FALSE(ParseTrackData(j.dump(), "t.json", t, err));
+  EXPECT_FALSE(ParseTrackLayout(j.dump(), "t.json", t, err));
   EXPECT_EQ(err, std::string("t.json: ") + GetParam().message);
 }
 
@@ -122,8 +122,24 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"segments[1].angle\" must be from -360 to 360 and not 0"},
     {"negative straight", [](json& j) { j["segments"][0]["straight"] = -5; },
      "field \"segments[0].straight\" must be above 0"},
-    {"bad colour", [](json& j) { j["groundColor"] = "green"; },
-     "field \"groundColor\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"bad colour", [](json& j) { j["colors"]["ground"] = "green"; },
+     "field \"colors.ground\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    // Numbers far beyond any track: refused before the geometry would sample them.
+    {"straight of 1e10", [](json& j) { j["segments"][0]["straight"] = 1e10; },
+     "field \"segments[0].straight\" must be from 0 to 20000"},
+    {"arc beyond the float range", [](json& j) { j["segments"][1]["arc"] = 1e39; },
+     "field \"segments[1].arc\" must be from 0 to 5000"},
+    {"origin far away", [](json& j) { j["origin"] = {2147483648.0, 0, 0}; },
+     "field \"origin\" must lie within 5000 units of the origin"},
+    {"points too dense", [](json& j) { j["pointSpacing"] = 0.01; }, "field \"pointSpacing\" must be from 0.5 to 100"},
+    {"longer than a track", [](json& j) {
+       j["segments"] = json::array(); // a circle of radius 1000 in 36 arcs, a point every half unit
+       for (int i = 0; i < 36; ++i) j["segments"].push_back({{"arc", 1000}, {"angle", 10}});
+       j["pointSpacing"] = 0.5;
+     }, "field \"segments\" expand into more than 4000 points (raise pointSpacing)"},
+    {"both points and segments", [](json& j) { j["centre"] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}}; },
+     "field \"segments\" must not be given together with \"centre\""},
+    {"neither points nor segments", [](json& j) { j.erase("segments"); }, "field \"centre\" is missing"},
     {"loop that does not close", [](json& j) { j["segments"][0]["straight"] = 150.62; },
      "field \"segments\" must end where the loop begins (the end is 5.0 units away)"},
 };
@@ -134,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenTrackFile, ::testing::ValuesIn(kBrokenTrac
     if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
 });
+
+// Whatever a layout holds (even one made in code, past the parser), the geometry samples a
+// bounded number of points: per segment, and per cross section of the road.
+TEST(TrackSegments, SamplingIsBoundedWhateverTheLayoutHolds) {
+  TrackLayout t;
+  t.segments = {{1e10f, 0, 0}, {0, 1e9f, 90}};
+  std::vector<Vec3> pts = t.CentrePoints(1);
+  EXPECT_LE(pts.size(), size_t(2 * kMaxSegmentPoints + 1));
+  t.coneSpacing = 1;
+  EXPECT_LE(t.ConePoints().size(), size_t(kMaxSegmentPoints + 1));
+
+  // A square loop two million units round still builds with a bounded road mesh.
+  TrackLayout huge = DefaultTestTrack();
+  huge.segments.clear();
+  huge.centre = {{0, 0, 0}, {0, 0, 5e5f}, {5e5f, 0, 5e5f}, {5e5f, 0, 0}};
+  huge.coneSpacing = 0;
+  Engine engine;
+  BuiltTrack built = BuildTrack(engine, huge);
+  const MeshRenderer* road = engine.Find("TrackSurface")->GetComponent<MeshRenderer>();
+  ASSERT_NE(road, nullptr);
+  EXPECT_LE(road->mesh->vertices.size(), size_t(4 * kMaxTrackSamples + 8));
+  EXPECT_GT(built.length, 1e6f);
+}
 
 TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
   namespace fs = std::filesystem;
@@ -148,12 +187,12 @@ TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
   Engine engine;
   engine.dataDir = dir.string();
   ASSERT_TRUE(RegisterScenes(engine));
-  engine.LoadSceneNow(kTestGroundScene);
+  engine.LoadSceneNow(scenes::kTestGround);
   EXPECT_TRUE(engine.log.Contains("[content] " + (dir / "tracks/testground.json").string() +
                                   ": is not valid JSON (using the built-in oval)"));
   GameObject* line = engine.Find("DrivingLine");
   ASSERT_NE(line, nullptr);
-  TrackData oval = DefaultTestTrack();
+  TrackLayout oval = DefaultTestTrack();
   EXPECT_NEAR(line->GetComponent<Spline>()->Length(), oval.TotalLength(), oval.TotalLength() * 0.02f);
   EXPECT_NE(engine.FindWithTag("Player"), nullptr) << "the scene still holds a car to drive";
 }

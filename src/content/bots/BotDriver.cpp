@@ -1,4 +1,4 @@
-#include "content/BotDriver.h"
+#include "content/bots/BotDriver.h"
 
 #include <algorithm>
 #include <cmath>

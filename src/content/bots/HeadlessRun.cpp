@@ -1,10 +1,10 @@
-#include "content/HeadlessRun.h"
+#include "content/bots/HeadlessRun.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "content/BotDriver.h"
+#include "content/bots/BotDriver.h"
 #include "content/Scenes.h"
 #include "driving/CarController.h"
 #include "engine/physics/Physics.h"

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "content/BotDriver.h"
-#include "content/EventRun.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/EventRun.h"
 #include "content/MainMenuStub.h"
 #include "content/Scenes.h"
 #include "events/EventManager.h"
 #include "frontend/MusicManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 #include "services/SqliteStore.h"
 #include "support/TempDir.h"
@@ -44,7 +45,7 @@ TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
   ServicesOf(e).SetStore(store);
   ASSERT_TRUE(RegisterScenes(e));
   // The road of a run begins in the menu: it makes the music player and the best-medal keys.
-  e.LoadSceneNow(kMainMenuScene);
+  e.LoadSceneNow(scenes::kMainMenu);
   e.RunSeconds(0.2f);
   ASSERT_EQ(store.GetString(GetParam()), "incomplete");
 
@@ -85,7 +86,7 @@ TEST(EventSeries, RestartsPayEveryRunAndTheSaveFileKeepsTheBestMedal) {
     ServicesOf(e).SetStore(store);
     e.onEndOfFrame = [&store] { store.Flush(); };
     ASSERT_TRUE(RegisterScenes(e));
-    e.LoadSceneNow(kMainMenuScene);
+    e.LoadSceneNow(scenes::kMainMenu);
     e.RunFrames(2);
     results = RunBotEvent(e, "TheOval_Event_2", 3, 4);
   }

@@ -8,6 +8,7 @@
 // The prop's wake-up zone is a separate static trigger (PropWaker) around it: a car that
 // enters the zone wakes the prop a step before it can touch it.
 #include "engine/core/Object.h"
+#include "platform/Layers.h"
 
 namespace cs {
 
@@ -34,7 +35,7 @@ private:
 class PropWaker : public Component {
 public:
   Ref<KnockableProp> prop; // the prop this zone belongs to
-  int wakeLayer = 8;       // objects on this layer wake it (the player's car)
+  int wakeLayer = layers::kPlayerCar; // objects on this layer wake it
 
   void OnTriggerEnter(Collider& other) override;
 };

@@ -1,7 +1,7 @@
 // The bot playing as in a window: it taps BEGIN, drives, and taps RESTART after the results.
 #include <gtest/gtest.h>
 
-#include "content/BotPilot.h"
+#include "content/bots/BotPilot.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "events/EventManager.h"

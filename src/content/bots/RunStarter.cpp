@@ -1,4 +1,4 @@
-#include "content/RunStarter.h"
+#include "content/bots/RunStarter.h"
 
 #include "engine/core/Engine.h"
 #include "events/EventManager.h"

@@ -1,8 +1,8 @@
-#include "content/BotPilot.h"
+#include "content/bots/BotPilot.h"
 
 #include <cmath>
 
-#include "content/BotDriver.h"
+#include "content/bots/BotDriver.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"

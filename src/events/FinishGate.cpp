@@ -1,4 +1,4 @@
-#include "content/FinishGate.h"
+#include "events/FinishGate.h"
 
 #include "engine/core/Engine.h"
 #include "engine/spline/Spline.h"

@@ -1,4 +1,4 @@
-#include "content/KnockableProp.h"
+#include "driving/KnockableProp.h"
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
