@@ -1,6 +1,6 @@
 // An event file (a track's five events).
 #include "FuzzInput.h"
-#include "content/EventScene.h"
+#include "content/EventData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cs::EventSet events;
