@@ -25,6 +25,8 @@ const char* UsageText() {
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "  --check-content        read every data file, build every scene headless for a frame,\n"
+         "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
          "  --timings              print one line with the phases of start-up\n"
          "  --language NAME        store the language the screens show: english, chinese,\n"
          "                         japanese, german, korean, french or spanish\n"
@@ -62,7 +64,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
+    if (a == "--check-content") {
+      o.checkContent = true;
+    } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;

@@ -24,6 +24,7 @@ struct Options {
   int width = 1280, height = 720;
   bool sizeGiven = false;
   int benchFrames = 0;
+  bool checkContent = false;  // --check-content: check the data and the scenes, then exit
   bool timings = false;       // print the phases of start-up
   std::string language;       // stored as "language" before the first scene; empty: as stored
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "content/ContentCheck.h"
 #include "content/ContentLibrary.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/EventRun.h"
@@ -69,8 +70,10 @@ private:
   std::vector<std::pair<std::string, double>> phases_;
 };
 
-// The scene the play command opens.
-constexpr const char* kStartScene = "TheOval_Event_1";
+// The scene the play command opens: the main menu, as a player expects. The bot in a window
+// plays an event (it drives; it does not find its way through the menu).
+constexpr const char* kStartScene = scenes::kMainMenu;
+constexpr const char* kBotStartScene = "TheOval_Event_1";
 
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
@@ -174,6 +177,18 @@ int RunHeadless(Engine& e, const Options& o) {
 
 } // namespace
 
+// Every data file and every scene, headless, with the null services (the player's save is
+// not touched): one line per problem on stdout, a summary on stderr.
+int CheckContentCommand(const Options& o) {
+  Engine engine(o.seed);
+  engine.log.echo = false;
+  std::vector<std::string> problems = CheckContent(engine);
+  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+  std::fprintf(stderr, "countersteer: content of %s: %zu scenes, %zu problems\n", engine.dataDir.c_str(),
+               engine.scenes().size(), problems.size());
+  return problems.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   StartupClock clock;
   std::string error;
@@ -187,6 +202,7 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (o.checkContent) return CheckContentCommand(o);
 
   bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0);
   if (!o.headless) {
@@ -258,7 +274,7 @@ int main(int argc, char** argv) {
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
 
-  std::string scene = o.scene.empty() ? kStartScene : o.scene;
+  std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
     return 1;

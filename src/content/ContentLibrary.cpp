@@ -54,7 +54,7 @@ std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
   if (texts_) return texts_;
   auto table = std::make_shared<TextTable>();
   std::string error;
-  if (!table->Load(dataDir_ + "/texts/texts.json", error))
+  if (!table->LoadFolder(dataDir_ + "/texts", error))
     log.Error("[content] " + error + " (every caption shows its text id)");
   texts_ = table;
   return texts_;

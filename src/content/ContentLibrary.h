@@ -32,8 +32,8 @@ public:
   // scene that needs no music does not pay for it.
   std::shared_ptr<const ClipLibrary> CarClips(Log& log);
 
-  // The text table (data/texts/texts.json), read on first use; a refused file is logged and
-  // leaves the table empty, so every caption shows its id.
+  // The text table (every file of data/texts/), read on first use; a refused file is logged
+  // and its captions show their ids.
   std::shared_ptr<const TextTable> Texts(Log& log);
 
   // One template per car, in list order (the event run's car list).

@@ -5,15 +5,11 @@
 #include <cmath>
 #include <set>
 
-#include "content/FieldReader.h"
+#include "engine/core/DataReader.h"
 #include "events/EventManager.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
-
-using content::FieldReader;
-using content::json;
-using Range = FieldReader::Range;
 
 // --- event file ----------------------------------------------------------------------------
 
@@ -32,27 +28,22 @@ float LoopGap(float a, float b) {
   return std::min(g, 1.0f - g);
 }
 
+constexpr float kMaxTarget = 10000; // far above any angle, distance, time or count a run reaches
+
 // Higher is better for the angle: the targets rise from one star to three. Lower is better
 // for the line and the time: they fall.
 enum class Order { Rising, Falling, Free };
 
-void ReadTargets(FieldReader& r, const json& obj, const std::string& path, const char* key, StarTargets& out, Order order) {
-  const json* a = r.Array(obj, path, key, 3);
+void ReadTargets(DataObject& obj, const char* key, StarTargets& out, Order order) {
+  DataList a = obj.List(key, 3, 3);
   if (!a) return;
-  std::string p = FieldReader::Join(path, key);
-  if (a->size() != 3) return r.Fail(p, "must hold 3 numbers (one, two and three stars)");
   float v[3] = {0, 0, 0};
-  for (size_t i = 0; i < 3 && r.ok(); ++i) {
-    std::string pi = p + "[" + std::to_string(i) + "]";
-    if (!(*a)[i].is_number()) return r.Fail(pi, "must be a number");
-    double d = (*a)[i].get<double>();
-    if (!std::isfinite(d)) return r.Fail(pi, "must be a finite number");
-    if (d < 0) return r.Fail(pi, "must not be negative");
-    if (d > 10000) return r.Fail(pi, "must be at most 10000");
-    v[i] = float(d);
+  for (size_t i = 0; i < 3; ++i) {
+    if (!a.Number(i, v[i], -kMaxTarget, kMaxTarget)) return;
+    if (v[i] < 0) return a.Fail(i, "must not be negative");
   }
-  if (order == Order::Rising && !(v[0] <= v[1] && v[1] <= v[2])) return r.Fail(p, "must rise from one star to three");
-  if (order == Order::Falling && !(v[0] >= v[1] && v[1] >= v[2])) return r.Fail(p, "must fall from one star to three");
+  if (order == Order::Rising && !(v[0] <= v[1] && v[1] <= v[2])) return obj.Fail(key, "must rise from one star to three");
+  if (order == Order::Falling && !(v[0] >= v[1] && v[1] >= v[2])) return obj.Fail(key, "must fall from one star to three");
   out = {v[0], v[1], v[2]};
 }
 
@@ -66,101 +57,103 @@ bool EventNumber(const std::string& scene, const std::string& track, int& n) {
   return true;
 }
 
-void ReadEvent(FieldReader& r, const json& e, const std::string& p, const std::string& track, EventData& ev) {
-  r.String(e, p, "scene", ev.scene);
-  if (r.ok() && !EventNumber(ev.scene, track, ev.number))
-    r.Fail(p + ".scene", "must be \"" + track + "_Event_\" followed by 1 to " + std::to_string(keys::kEventsPerTrack));
-  r.String(e, p, "title", ev.title);
-  r.String(e, p, "summary", ev.summary, true);
+// A share of a lap, 0 up to (not including) 1.
+void ReadShare(DataObject& o, float& out) {
+  float v = 0;
+  if (!o.Number("at", v, 0.0f, kMaxTarget)) return;
+  if (v >= 1) return o.Fail("at", "must be a share of a lap, below 1");
+  out = v;
+}
 
-  if (const json* s = r.Object(e, p, "start")) {
-    std::string sp = p + ".start";
-    r.Number(*s, sp, "at", ev.startAt, Range::NonNegative);
-    if (r.ok() && ev.startAt >= 1) r.Fail(sp + ".at", "must be a share of a lap, below 1");
-    std::string dir;
-    r.String(*s, sp, "direction", dir);
-    if (r.ok()) {
-      if (dir == "forward")
-        ev.direction = TravelDirection::Forward;
-      else if (dir == "reverse")
-        ev.direction = TravelDirection::Reverse;
-      else
-        r.Fail(sp + ".direction", "must be \"forward\" or \"reverse\"");
-    }
+void ReadEvent(DataObject& e, const std::string& track, EventData& ev) {
+  if (e.String("scene", ev.scene, {64}) && !EventNumber(ev.scene, track, ev.number))
+    e.Fail("scene", "must be \"" + track + "_Event_\" followed by 1 to " + std::to_string(keys::kEventsPerTrack));
+  e.String("title", ev.title, {128});
+  e.String("summary", ev.summary, {256, true});
+
+  if (DataObject s = e.Object("start")) {
+    ReadShare(s, ev.startAt);
+    s.Choice("direction", ev.direction, {{"forward", TravelDirection::Forward}, {"reverse", TravelDirection::Reverse}});
   }
-  if (const json* f = r.Object(e, p, "finish")) {
-    std::string fp = p + ".finish";
-    r.Number(*f, fp, "at", ev.finishAt, Range::NonNegative);
-    if (r.ok() && ev.finishAt >= 1) r.Fail(fp + ".at", "must be a share of a lap, below 1");
-    r.Integer(*f, fp, "laps", ev.laps, 1, 20);
+  if (DataObject f = e.Object("finish")) {
+    ReadShare(f, ev.finishAt);
+    f.Number("laps", ev.laps, 1, 20);
     // The car must not start inside the finish volume or just in front of it.
-    if (r.ok() && LoopGap(ev.startAt, ev.finishAt) < 0.02f)
-      r.Fail(fp + ".at", "must lie at least 0.02 of a lap away from the start");
+    if (e.reader()->ok() && LoopGap(ev.startAt, ev.finishAt) < 0.02f) f.Fail("at", "must lie at least 0.02 of a lap away from the start");
   }
-  if (const json* t = r.Object(e, p, "targets")) {
-    std::string tp = p + ".targets";
-    ReadTargets(r, *t, tp, "angle", ev.angle, Order::Rising);
-    ReadTargets(r, *t, tp, "line", ev.line, Order::Falling);
-    ReadTargets(r, *t, tp, "speed", ev.speed, Order::Falling);
-    ReadTargets(r, *t, tp, "style", ev.style, Order::Free);
+  if (DataObject t = e.Object("targets")) {
+    ReadTargets(t, "angle", ev.angle, Order::Rising);
+    ReadTargets(t, "line", ev.line, Order::Falling);
+    ReadTargets(t, "speed", ev.speed, Order::Falling);
+    ReadTargets(t, "style", ev.style, Order::Free);
   }
-  if (const json* m = r.Object(e, p, "medals")) {
-    std::string mp = p + ".medals";
-    int b = 0, s = 0, g = 0, pl = 0;
-    r.Integer(*m, mp, "bronze", b, 0, 12);
-    r.Integer(*m, mp, "silver", s, 0, 12);
-    r.Integer(*m, mp, "gold", g, 0, 12);
-    r.Integer(*m, mp, "platinum", pl, 0, 12);
-    if (r.ok() && !(b <= s && s <= g && g <= pl)) r.Fail(mp, "must rise from bronze to platinum");
+  if (DataObject m = e.Object("medals")) {
+    int32_t b = 0, s = 0, g = 0, pl = 0;
+    m.Number("bronze", b, 0, 12);
+    m.Number("silver", s, 0, 12);
+    m.Number("gold", g, 0, 12);
+    m.Number("platinum", pl, 0, 12);
+    if (e.reader()->ok() && !(b <= s && s <= g && g <= pl)) e.Fail("medals", "must rise from bronze to platinum");
     ev.bronze = b, ev.silver = s, ev.gold = g, ev.platinum = pl;
   }
-  if (const json* c = r.Object(e, p, "coins")) {
-    std::string cp = p + ".coins";
-    int b = 0, s = 0, g = 0, pl = 0;
-    r.Integer(*c, cp, "bronze", b, 0, 1000000);
-    r.Integer(*c, cp, "silver", s, 0, 1000000);
-    r.Integer(*c, cp, "gold", g, 0, 1000000);
-    r.Integer(*c, cp, "platinum", pl, 0, 1000000);
-    ev.bronzeCoins = b, ev.silverCoins = s, ev.goldCoins = g, ev.platinumCoins = pl;
+  if (DataObject c = e.Object("coins")) {
+    c.Number("bronze", ev.bronzeCoins, 0, 1000000);
+    c.Number("silver", ev.silverCoins, 0, 1000000);
+    c.Number("gold", ev.goldCoins, 0, 1000000);
+    c.Number("platinum", ev.platinumCoins, 0, 1000000);
   }
-  if (const json* t = r.Object(e, p, "tints")) {
-    std::string tp = p + ".tints";
-    r.Rgba(*t, tp, "incomplete", ev.incompleteColor);
-    r.Rgba(*t, tp, "bronze", ev.bronzeColor);
-    r.Rgba(*t, tp, "silver", ev.silverColor);
-    r.Rgba(*t, tp, "gold", ev.goldColor);
-    r.Rgba(*t, tp, "platinum", ev.platinumColor);
+  if (DataObject t = e.Object("tints")) {
+    t.ColorText("incomplete", ev.incompleteColor, Alpha::Allowed);
+    t.ColorText("bronze", ev.bronzeColor, Alpha::Allowed);
+    t.ColorText("silver", ev.silverColor, Alpha::Allowed);
+    t.ColorText("gold", ev.goldColor, Alpha::Allowed);
+    t.ColorText("platinum", ev.platinumColor, Alpha::Allowed);
   }
+}
+
+bool ReadEventSet(DataReader& r, EventSet& out, std::string& error) {
+  EventSet set;
+  set.file = r.file();
+  if (r.ok()) {
+    DataObject root = r.Root();
+    // The track's name picks its file in data/tracks/, so it must not be a path.
+    if (root.String("track", set.track, {64}) && set.track.find_first_of("/\\.") != std::string::npos)
+      root.Fail("track", "must be a track name, not a path");
+    DataList a = root.List("events", 1, size_t(keys::kEventsPerTrack));
+    std::set<std::string> seen;
+    for (size_t i = 0; a && i < a.size() && r.ok(); ++i) {
+      DataObject e = a.Object(i);
+      if (!e) break;
+      EventData ev;
+      ev.track = set.track;
+      ReadEvent(e, set.track, ev);
+      if (r.ok() && !seen.insert(ev.scene).second) e.Fail("scene", "must not repeat an earlier event");
+      set.events.push_back(std::move(ev));
+    }
+  } // unknown fields are refused here
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  out = std::move(set);
+  error.clear();
+  return true;
 }
 
 } // namespace
 
 bool ParseEventSet(const std::string& text, const std::string& file, EventSet& out, std::string& error) {
-  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, EventSet& set) {
-    r.String(root, "", "track", set.track);
-    // The track's name picks its file in data/tracks/, so it must not be a path.
-    if (r.ok() && set.track.find_first_of("/\\.") != std::string::npos) r.Fail("track", "must be a track name, not a path");
-    if (const json* a = r.Array(root, "", "events", 1)) {
-      std::set<std::string> seen;
-      for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-        std::string p = "events[" + std::to_string(i) + "]";
-        if (!(*a)[i].is_object()) {
-          r.Fail(p, "must be an object");
-          break;
-        }
-        EventData ev;
-        ev.track = set.track;
-        ReadEvent(r, (*a)[i], p, set.track, ev);
-        if (r.ok() && !seen.insert(ev.scene).second) r.Fail(p + ".scene", "must not repeat an earlier event");
-        set.events.push_back(std::move(ev));
-      }
-    }
-  });
+  DataReader r(file);
+  r.Parse(text);
+  return ReadEventSet(r, out, error);
 }
 
 bool LoadEventSet(const std::string& path, EventSet& out, std::string& error) {
-  return content::LoadDataFile(path, out, error, ParseEventSet);
+  DataReader r(path);
+  r.Load();
+  return ReadEventSet(r, out, error);
 }
+
 // --- applying an event to its run ----------------------------------------------------------
 
 void ApplyEvent(const EventData& ev, EventManager& em) {

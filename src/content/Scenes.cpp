@@ -5,7 +5,7 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
 #include "content/TestGround.h"
 #include "platform/SceneNames.h"
 
@@ -22,11 +22,11 @@ bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
     engine.RegisterScene(scenes::kTestGround, kTestGroundBuildIndex, [content](Engine& e) { BuildTestGround(e, *content); });
   else
     engine.log.Error("[content] " + engine.dataDir + "/" + kTestGroundFile + ": cannot be read (no test ground)");
-  // The events' track scenes follow "MainMenu" (0) in build order; the menu lists them. A
-  // refused event file is logged and leaves the menu without those events.
-  std::vector<MenuEvent> menu;
-  for (const EventData& ev : RegisterAllEventScenes(engine, content)) menu.push_back({ev.scene, ev.track});
-  RegisterMainMenu(engine, content, std::move(menu));
+  // The events' track scenes follow "MainMenu" (0) in build order. The menu's picker lists
+  // all thirty events; one whose scene is not registered (a refused event file, a track not
+  // built yet) is shown but cannot be begun.
+  RegisterAllEventScenes(engine, content);
+  RegisterMainMenu(engine, content);
   return ok;
 }
 

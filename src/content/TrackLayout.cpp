@@ -1,4 +1,4 @@
-// Sections: segment geometry · field helpers · the track file.
+// Sections: segment geometry · reading the points · the track file.
 #include "content/TrackLayout.h"
 
 #include <algorithm>
@@ -6,14 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "content/FieldReader.h"
+#include "engine/core/DataReader.h"
 #include "engine/spline/Spline.h"
 
 namespace cs {
-
-using content::FieldReader;
-using content::json;
-using Range = FieldReader::Range;
 
 // --- segment geometry ----------------------------------------------------------------------
 
@@ -110,9 +106,11 @@ std::vector<Vec3> TrackLayout::ConePoints() const {
   return out;
 }
 
-// --- field helpers -------------------------------------------------------------------------
+// --- reading the points --------------------------------------------------------------------
 
 namespace {
+
+constexpr float kMaxSize = 2000; // world units, the full extent of one piece of scenery
 
 std::string Num(float v) {
   std::ostringstream s;
@@ -120,89 +118,43 @@ std::string Num(float v) {
   return s.str();
 }
 
-// A number read with its base rule (the messages every file already gives), then held to
-// [lo, hi] after conversion to float, so 1e39 (infinite as a float) is refused too.
-void Bounded(FieldReader& r, const json& obj, const std::string& path, const char* key, float& out, Range base,
-             float lo, float hi, bool optional = false) {
-  if (!r.ok() || (optional && !obj.contains(key))) return;
-  float v = out;
-  r.Number(obj, path, key, v, base);
-  if (!r.ok()) return;
-  if (!(v >= lo && v <= hi)) return r.Fail(FieldReader::Join(path, key), "must be from " + Num(lo) + " to " + Num(hi));
-  out = v;
-}
-
-void OptionalBounded(FieldReader& r, const json& obj, const std::string& path, const char* key, float& out, Range base,
-                     float lo, float hi) {
-  Bounded(r, obj, path, key, out, base, lo, hi, true);
-}
-
-// A position within kMaxCoordinate of the origin on every axis.
-void Position(FieldReader& r, const json& v, const std::string& path, Vec3& out) {
-  r.Vector3(v, path, out);
-  if (r.ok() && !(std::abs(out.x) <= kMaxCoordinate && std::abs(out.y) <= kMaxCoordinate && std::abs(out.z) <= kMaxCoordinate))
-    r.Fail(path, "must lie within " + Num(kMaxCoordinate) + " units of the origin");
-}
-
-void Position(FieldReader& r, const json& obj, const std::string& path, const char* key, Vec3& out) {
-  if (const json* v = r.Member(obj, path, key)) Position(r, *v, FieldReader::Join(path, key), out);
-}
-
-// A list of objects under `key` (optional), at most `most` entries, each read by `one`.
-template <class T, class One>
-void ObjectList(FieldReader& r, const json& root, const char* key, size_t most, std::vector<T>& out, One&& one) {
-  if (!r.ok() || !root.contains(key)) return;
-  const json* a = r.Array(root, "", key, 0);
+// A closed loop of control points: 4 to kMaxTrackPoints, each within kMaxCoordinate of the
+// origin and at least 0.5 units from the one before, the last not repeating the first.
+void ReadPoints(DataObject& root, const char* key, std::vector<Vec3>& out) {
+  DataList a = root.List(key, 4, kMaxTrackPoints);
   if (!a) return;
-  if (a->size() > most) return r.Fail(key, "must hold at most " + std::to_string(most) + " entries");
-  for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-    std::string p = std::string(key) + "[" + std::to_string(i) + "]";
-    if (!(*a)[i].is_object()) return r.Fail(p, "must be an object");
-    T item;
-    one((*a)[i], p, item);
-    out.push_back(item);
-  }
-}
-
-// A closed loop of control points: 4 to kMaxTrackPoints, each at least 0.5 units from the one
-// before, the last not repeating the first.
-void ReadPoints(FieldReader& r, const json& root, const char* key, std::vector<Vec3>& out) {
-  const json* a = r.Array(root, "", key, 4);
-  if (!a) return;
-  if (a->size() > kMaxTrackPoints) return r.Fail(key, "must hold at most " + std::to_string(kMaxTrackPoints) + " points");
-  out.clear();
-  for (size_t i = 0; i < a->size() && r.ok(); ++i) {
-    std::string p = std::string(key) + "[" + std::to_string(i) + "]";
+  std::vector<Vec3> pts;
+  pts.reserve(a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
     Vec3 v{0, 0, 0};
-    Position(r, (*a)[i], p, v);
-    if (r.ok() && !out.empty() && glm::length(v - out.back()) < 0.5f) r.Fail(p, "must lie at least 0.5 units from the point before it");
-    out.push_back(v);
+    if (!a.Vector3(i, v, -kMaxCoordinate, kMaxCoordinate)) return;
+    if (!pts.empty() && glm::length(v - pts.back()) < 0.5f) return a.Fail(i, "must lie at least 0.5 units from the point before it");
+    pts.push_back(v);
   }
-  if (r.ok() && glm::length(out.back() - out.front()) < 0.5f)
-    r.Fail(std::string(key) + "[" + std::to_string(out.size() - 1) + "]",
-           "must not repeat the first point (the loop closes by itself)");
+  if (glm::length(pts.back() - pts.front()) < 0.5f)
+    return a.Fail(pts.size() - 1, "must not repeat the first point (the loop closes by itself)");
+  out = std::move(pts);
 }
 
-void ReadSegments(FieldReader& r, const json& root, TrackLayout& t) {
-  if (const json* o = r.Member(root, "", "origin")) Position(r, *o, "origin", t.origin);
-  Bounded(r, root, "", "heading", t.heading, Range::Any, -360, 360);
-  Bounded(r, root, "", "pointSpacing", t.pointSpacing, Range::Positive, 0.5f, 100);
-  const json* segs = r.Array(root, "", "segments", 1);
+void ReadSegments(DataObject& root, TrackLayout& t) {
+  root.Vector3("origin", t.origin, -kMaxCoordinate, kMaxCoordinate);
+  root.Number("heading", t.heading, -360.0f, 360.0f);
+  root.Number("pointSpacing", t.pointSpacing, 0.5f, 100.0f);
+  DataList segs = root.List("segments", 1, 1000);
   if (!segs) return;
-  if (segs->size() > 1000) return r.Fail("segments", "must hold at most 1000 entries");
-  for (size_t i = 0; i < segs->size() && r.ok(); ++i) {
-    std::string p = "segments[" + std::to_string(i) + "]";
-    const json& s = (*segs)[i];
-    if (!s.is_object()) return r.Fail(p, "must be an object");
+  DataReader& r = *root.reader();
+  for (size_t i = 0; i < segs.size(); ++i) {
+    DataObject s = segs.Object(i);
+    if (!s) return;
     TrackSegment seg;
-    if (s.contains("straight")) {
-      Bounded(r, s, p, "straight", seg.length, Range::Positive, 0, kMaxTrackLength);
-    } else if (s.contains("arc")) {
-      Bounded(r, s, p, "arc", seg.radius, Range::Positive, 0, kMaxCoordinate);
-      r.Number(s, p, "angle", seg.angle);
-      if (r.ok() && (seg.angle == 0 || std::abs(seg.angle) > 360)) r.Fail(p + ".angle", "must be from -360 to 360 and not 0");
+    if (s.Optional("straight")) {
+      s.Number("straight", seg.length, Above(0), kMaxTrackLength);
+    } else if (s.Optional("arc")) {
+      s.Number("arc", seg.radius, Above(0), kMaxCoordinate);
+      if (s.Number("angle", seg.angle, -360.0f, 360.0f) && seg.angle == 0) s.Fail("angle", "must be from -360 to 360 and not 0");
+      if (!s.Has("angle")) return;
     } else {
-      r.Fail(p, "must have \"straight\" or \"arc\"");
+      return segs.Fail(i, "must have \"straight\" or \"arc\"");
     }
     t.segments.push_back(seg);
   }
@@ -227,7 +179,7 @@ void ReadSegments(FieldReader& r, const json& root, TrackLayout& t) {
 // The loop's length as the builder will see it: finite, and no longer than the builder
 // samples. A loop that folds back on itself so tightly that its curve degenerates shows up
 // here as a length that is not a number.
-void CheckLoop(FieldReader& r, const char* key, const std::vector<Vec3>& pts) {
+void CheckLoop(DataReader& r, const char* key, const std::vector<Vec3>& pts) {
   if (!r.ok()) return;
   Spline s;
   s.SetPoints(pts, true);
@@ -237,116 +189,138 @@ void CheckLoop(FieldReader& r, const char* key, const std::vector<Vec3>& pts) {
   if (len > kMaxTrackLength) return r.Fail(key, "must make a loop at most " + Num(kMaxTrackLength) + " units long");
 }
 
+// Full extents of a piece of scenery: above 0 and at most kMaxSize on every axis.
+void ReadSize(DataObject& o, Vec3& size) {
+  if (o.Vector3("size", size, 0, kMaxSize) && (size.x <= 0 || size.y <= 0 || size.z <= 0))
+    o.Fail("size", "must be above 0 in every axis");
+}
+
+template <class T, class One> void ReadObjects(DataObject& root, const char* key, size_t most, std::vector<T>& out, One&& one) {
+  DataList a = root.OptionalList(key, 0, most);
+  for (size_t i = 0; a && i < a.size(); ++i) {
+    DataObject o = a.Object(i);
+    if (!o) return;
+    T item;
+    one(o, item);
+    out.push_back(item);
+  }
+}
+
+bool ReadTrack(DataReader& r, TrackLayout& out, std::string& error) {
+  TrackLayout t;
+  t.file = r.file();
+  if (r.ok()) {
+    DataObject root = r.Root();
+    root.String("name", t.name, {64});
+    root.String("title", t.title, {128});
+    root.Number("width", t.width, Above(0), 200.0f);
+
+    if (root.Has("centre") && root.Has("segments")) {
+      root.Fail("segments", "must not be given together with \"centre\"");
+      root.Skip("centre");
+      root.Skip("segments");
+    } else if (root.Has("segments")) {
+      ReadSegments(root, t);
+    } else {
+      ReadPoints(root, "centre", t.centre);
+    }
+    CheckLoop(r, root.Has("segments") ? "segments" : "centre", t.centre);
+    if (root.Optional("drivingLine")) {
+      ReadPoints(root, "drivingLine", t.drivingLine);
+      CheckLoop(r, "drivingLine", t.drivingLine);
+    }
+    root.OptionalNumber("startDistance", t.startDistance, 0.0f, kMaxTrackLength);
+
+    root.OptionalBool("barrier", t.barrier);
+    root.OptionalNumber("runOff", t.runOff, 0.0f, 200.0f);
+    root.OptionalNumber("barrierHeight", t.barrierHeight, Above(0), 20.0f);
+    root.OptionalNumber("kerbWidth", t.kerbWidth, 0.0f, 10.0f);
+    root.OptionalNumber("coneOffset", t.coneOffset, 0.0f, 100.0f);
+    root.OptionalNumber("coneSpacing", t.coneSpacing, 0.0f, 1000.0f);
+    root.OptionalNumber("groundMargin", t.groundMargin, 0.0f, kMaxSize);
+    root.OptionalNumber("wallMargin", t.wallMargin, 0.0f, kMaxSize);
+    root.OptionalNumber("wallHeight", t.wallHeight, Above(0), 50.0f);
+    if (r.ok() && t.coneSpacing > 0 && t.coneSpacing < 1) root.Fail("coneSpacing", "must be 0 (no cones) or at least 1");
+    if (r.ok() && t.kerbWidth * 2 > t.width) root.Fail("kerbWidth", "must leave road between the kerbs");
+    if (r.ok() && t.barrier && t.wallMargin < t.width * 0.5f + t.runOff + 2)
+      root.Fail("wallMargin", "must leave the boundary walls outside the barrier");
+    if (r.ok() && !t.barrier && t.wallMargin < t.width * 0.5f + 2)
+      root.Fail("wallMargin", "must leave the boundary walls outside the road");
+
+    if (DataObject c = root.OptionalObject("colors")) {
+      c.OptionalColorText("surface", t.surfaceColor);
+      c.OptionalColorText("ground", t.groundColor);
+      c.OptionalColorText("kerb", t.kerbColor);
+      c.OptionalColorText("line", t.lineColor);
+      c.OptionalColorText("barrier", t.barrierColor);
+      c.OptionalColorText("sky", t.skyColor);
+      c.OptionalColorText("fog", t.fogColor);
+      c.OptionalColorText("ambient", t.ambient);
+    }
+    if (DataObject f = root.OptionalObject("fog")) {
+      f.Number("start", t.fogStart, 0.0f, 20000.0f);
+      if (f.Number("end", t.fogEnd, Above(0), 20000.0f) && t.fogEnd <= t.fogStart) f.Fail("end", "must lie beyond fog.start");
+    }
+    if (DataObject s = root.OptionalObject("sun")) {
+      s.Number("pitch", t.sun.pitch, -90.0f, 90.0f);
+      s.Number("yaw", t.sun.yaw, -360.0f, 360.0f);
+      s.Number("intensity", t.sun.intensity, 0.0f, 10.0f);
+      s.OptionalColorText("color", t.sun.color);
+    }
+    if (DataObject c = root.Object("trackCamera")) {
+      c.Number("height", t.trackCamera.height, Above(0), 1000.0f);
+      c.Number("back", t.trackCamera.back, -1000.0f, 1000.0f);
+      c.Number("side", t.trackCamera.side, -1000.0f, 1000.0f);
+      c.OptionalNumber("lookAhead", t.trackCamera.lookAhead, -1000.0f, 1000.0f);
+      c.Number("fieldOfView", t.trackCamera.fieldOfView, 1.0f, 169.0f);
+    }
+    if (DataObject c = root.Object("chaseCamera")) {
+      c.Number("height", t.chaseCamera.height, Above(0), 500.0f);
+      c.Number("speed", t.chaseCamera.speed, Above(0), 100.0f);
+      c.Number("offset", t.chaseCamera.offset, 0.0f, 500.0f);
+      c.Number("pitch", t.chaseCamera.pitch, -90.0f, 90.0f);
+      c.Number("fieldOfView", t.chaseCamera.fieldOfView, 1.0f, 169.0f);
+    }
+    ReadObjects(root, "trees", 5000, t.trees, [](DataObject& o, SceneryTree& tree) {
+      o.Vector3("at", tree.at, -kMaxCoordinate, kMaxCoordinate);
+      o.Number("height", tree.height, Above(0), 200.0f);
+    });
+    ReadObjects(root, "stands", 200, t.stands, [](DataObject& o, SceneryStand& s) {
+      o.Vector3("at", s.at, -kMaxCoordinate, kMaxCoordinate);
+      ReadSize(o, s.size);
+      o.Number("yaw", s.yaw, -360.0f, 360.0f);
+    });
+    ReadObjects(root, "blocks", 2000, t.blocks, [](DataObject& o, SceneryBlock& b) {
+      o.Vector3("at", b.at, -kMaxCoordinate, kMaxCoordinate);
+      ReadSize(o, b.size);
+      o.OptionalNumber("yaw", b.yaw, -360.0f, 360.0f);
+      o.OptionalNumber("spire", b.spire, 0.0f, kMaxSize);
+      o.OptionalColorText("color", b.color);
+    });
+  } // unknown fields are refused here
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  out = std::move(t);
+  error.clear();
+  return true;
+}
+
 } // namespace
 
 // --- the track file ------------------------------------------------------------------------
 
 bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLayout& out, std::string& error) {
-  return content::ParseDataFile(text, file, out, error, [](FieldReader& r, const json& root, TrackLayout& t) {
-    r.String(root, "", "name", t.name);
-    if (r.ok() && root.contains("title")) r.String(root, "", "title", t.title);
-    if (r.ok() && root.contains("englishTitle")) r.String(root, "", "englishTitle", t.englishTitle);
-    Bounded(r, root, "", "width", t.width, Range::Positive, 2, 200);
-
-    if (r.ok() && root.contains("centre") && root.contains("segments"))
-      r.Fail("segments", "must not be given together with \"centre\"");
-    else if (r.ok() && root.contains("segments"))
-      ReadSegments(r, root, t);
-    else
-      ReadPoints(r, root, "centre", t.centre);
-    CheckLoop(r, root.contains("segments") ? "segments" : "centre", t.centre);
-    if (r.ok() && root.contains("drivingLine")) {
-      ReadPoints(r, root, "drivingLine", t.drivingLine);
-      CheckLoop(r, "drivingLine", t.drivingLine);
-    }
-    if (r.ok() && root.contains("startDistance"))
-      OptionalBounded(r, root, "", "startDistance", t.startDistance, Range::NonNegative, 0, kMaxTrackLength);
-
-    r.OptionalBool(root, "", "barrier", t.barrier);
-    OptionalBounded(r, root, "", "runOff", t.runOff, Range::NonNegative, 0, 200);
-    OptionalBounded(r, root, "", "barrierHeight", t.barrierHeight, Range::Positive, 0, 20);
-    OptionalBounded(r, root, "", "kerbWidth", t.kerbWidth, Range::NonNegative, 0, 10);
-    OptionalBounded(r, root, "", "coneOffset", t.coneOffset, Range::NonNegative, 0, 100);
-    OptionalBounded(r, root, "", "coneSpacing", t.coneSpacing, Range::NonNegative, 0, 1000);
-    OptionalBounded(r, root, "", "groundMargin", t.groundMargin, Range::NonNegative, 0, 2000);
-    OptionalBounded(r, root, "", "wallMargin", t.wallMargin, Range::NonNegative, 0, 2000);
-    OptionalBounded(r, root, "", "wallHeight", t.wallHeight, Range::Positive, 0, 50);
-    if (r.ok() && t.coneSpacing > 0 && t.coneSpacing < 1) r.Fail("coneSpacing", "must be 0 (no cones) or at least 1");
-    if (r.ok() && t.kerbWidth * 2 > t.width) r.Fail("kerbWidth", "must leave road between the kerbs");
-    if (r.ok() && t.barrier && t.wallMargin < t.width * 0.5f + t.runOff + 2)
-      r.Fail("wallMargin", "must leave the boundary walls outside the barrier");
-    if (r.ok() && !t.barrier && t.wallMargin < t.width * 0.5f + 2)
-      r.Fail("wallMargin", "must leave the boundary walls outside the road");
-
-    if (r.ok() && root.contains("colors")) {
-      if (const json* c = r.Object(root, "", "colors")) {
-        content::OptionalColourText(r, *c, "colors", "surface", t.surfaceColor);
-        content::OptionalColourText(r, *c, "colors", "ground", t.groundColor);
-        content::OptionalColourText(r, *c, "colors", "kerb", t.kerbColor);
-        content::OptionalColourText(r, *c, "colors", "line", t.lineColor);
-        content::OptionalColourText(r, *c, "colors", "barrier", t.barrierColor);
-        content::OptionalColourText(r, *c, "colors", "sky", t.skyColor);
-        content::OptionalColourText(r, *c, "colors", "fog", t.fogColor);
-        content::OptionalColourText(r, *c, "colors", "ambient", t.ambient);
-      }
-    }
-    if (r.ok() && root.contains("fog")) {
-      if (const json* f = r.Object(root, "", "fog")) {
-        Bounded(r, *f, "fog", "start", t.fogStart, Range::NonNegative, 0, 20000);
-        Bounded(r, *f, "fog", "end", t.fogEnd, Range::Positive, 0, 20000);
-        if (r.ok() && t.fogEnd <= t.fogStart) r.Fail("fog.end", "must lie beyond fog.start");
-      }
-    }
-    if (r.ok() && root.contains("sun")) {
-      if (const json* s = r.Object(root, "", "sun")) {
-        Bounded(r, *s, "sun", "pitch", t.sun.pitch, Range::Any, -90, 90);
-        Bounded(r, *s, "sun", "yaw", t.sun.yaw, Range::Any, -360, 360);
-        Bounded(r, *s, "sun", "intensity", t.sun.intensity, Range::NonNegative, 0, 10);
-        content::OptionalColourText(r, *s, "sun", "color", t.sun.color);
-      }
-    }
-    if (const json* c = r.Object(root, "", "trackCamera")) {
-      Bounded(r, *c, "trackCamera", "height", t.trackCamera.height, Range::Positive, 0, 1000);
-      Bounded(r, *c, "trackCamera", "back", t.trackCamera.back, Range::Any, -1000, 1000);
-      Bounded(r, *c, "trackCamera", "side", t.trackCamera.side, Range::Any, -1000, 1000);
-      OptionalBounded(r, *c, "trackCamera", "lookAhead", t.trackCamera.lookAhead, Range::Any, -1000, 1000);
-      r.Number(*c, "trackCamera", "fieldOfView", t.trackCamera.fieldOfView, Range::Positive);
-      if (r.ok() && t.trackCamera.fieldOfView >= 170) r.Fail("trackCamera.fieldOfView", "must be below 170 degrees");
-    }
-    if (const json* c = r.Object(root, "", "chaseCamera")) {
-      Bounded(r, *c, "chaseCamera", "height", t.chaseCamera.height, Range::Positive, 0, 500);
-      Bounded(r, *c, "chaseCamera", "speed", t.chaseCamera.speed, Range::Positive, 0, 100);
-      Bounded(r, *c, "chaseCamera", "offset", t.chaseCamera.offset, Range::NonNegative, 0, 500);
-      Bounded(r, *c, "chaseCamera", "pitch", t.chaseCamera.pitch, Range::Any, -90, 90);
-      r.Number(*c, "chaseCamera", "fieldOfView", t.chaseCamera.fieldOfView, Range::Positive);
-      if (r.ok() && t.chaseCamera.fieldOfView >= 170) r.Fail("chaseCamera.fieldOfView", "must be below 170 degrees");
-    }
-    ObjectList(r, root, "trees", 5000, t.trees, [&](const json& o, const std::string& p, SceneryTree& tree) {
-      Position(r, o, p, "at", tree.at);
-      Bounded(r, o, p, "height", tree.height, Range::Positive, 0, 200);
-    });
-    auto sized = [&](const json& o, const std::string& p, Vec3& size) {
-      r.Vector3(o, p, "size", size);
-      if (r.ok() && (size.x <= 0 || size.y <= 0 || size.z <= 0)) r.Fail(p + ".size", "must be above 0 in every axis");
-      if (r.ok() && !(size.x <= 2000 && size.y <= 2000 && size.z <= 2000)) r.Fail(p + ".size", "must be at most 2000 in every axis");
-    };
-    ObjectList(r, root, "stands", 200, t.stands, [&](const json& o, const std::string& p, SceneryStand& s) {
-      Position(r, o, p, "at", s.at);
-      sized(o, p, s.size);
-      Bounded(r, o, p, "yaw", s.yaw, Range::Any, -360, 360);
-    });
-    ObjectList(r, root, "blocks", 2000, t.blocks, [&](const json& o, const std::string& p, SceneryBlock& b) {
-      Position(r, o, p, "at", b.at);
-      sized(o, p, b.size);
-      OptionalBounded(r, o, p, "yaw", b.yaw, Range::Any, -360, 360);
-      OptionalBounded(r, o, p, "spire", b.spire, Range::NonNegative, 0, 2000);
-      content::OptionalColourText(r, o, p, "color", b.color);
-    });
-  });
+  DataReader r(file);
+  r.Parse(text);
+  return ReadTrack(r, out, error);
 }
 
 bool LoadTrackLayout(const std::string& path, TrackLayout& out, std::string& error) {
-  return content::LoadDataFile(path, out, error, ParseTrackLayout);
+  DataReader r(path);
+  r.Load();
+  return ReadTrack(r, out, error);
 }
 
 } // namespace cs

@@ -74,7 +74,6 @@ struct TrackLayout {
   std::string file;                 // where it was read from (for messages)
   std::string name;                 // the track, e.g. "TheOval"
   std::string title;                // text id of the display title, e.g. "track.TheOval.title"
-  std::string englishTitle;         // shown while the text table has no entry for `title`
   float width = 16;                 // world units, edge to edge
 
   // The centre line: the points as read, or expanded from the segments at load.

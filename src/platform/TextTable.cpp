@@ -1,5 +1,9 @@
 #include "platform/TextTable.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "engine/core/DataReader.h"
 #include "engine/core/Log.h"
 #include "platform/IStore.h"
@@ -59,6 +63,43 @@ bool TextTable::Load(const std::string& path, std::string& error) {
   missing_.clear();
   error.clear();
   return true;
+}
+
+bool TextTable::LoadFolder(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  if (ec || files.empty()) {
+    error = dir + ": no text file could be read" + (ec ? " (" + ec.message() + ")" : "");
+    return false;
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    bool ma = a.filename() == "texts.json", mb = b.filename() == "texts.json";
+    return ma != mb ? ma : a.filename() < b.filename();
+  });
+  std::vector<std::string> problems;
+  std::map<std::string, std::string, std::less<>> owner; // id -> the file that gave it
+  for (const fs::path& f : files) {
+    TextTable part;
+    std::string why;
+    if (!part.Load(f.string(), why)) {
+      problems.push_back(why);
+      continue;
+    }
+    for (auto& [id, texts] : part.texts_) {
+      auto [it, fresh] = owner.emplace(id, f.filename().string());
+      if (!fresh) {
+        problems.push_back(f.string() + ": texts." + id + " is given by " + it->second + " already");
+        continue;
+      }
+      Set(id, texts);
+    }
+  }
+  error.clear();
+  for (const std::string& p : problems) error += (error.empty() ? "" : "; ") + p;
+  return problems.empty();
 }
 
 void TextTable::Set(std::string id, Texts texts) {

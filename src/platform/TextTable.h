@@ -48,6 +48,11 @@ public:
   // Replaces the table with the file's texts. False (the table left as it was, `error` the
   // one message naming the file and the field) when the file is refused.
   bool Load(const std::string& path, std::string& error);
+  // Every text file of a folder (texts.json first, then the others by name) into one table,
+  // so each part of the game keeps its captions in a file of its own. A refused file, or an
+  // id that a second file gives again, is reported in `error` (file and id) and the rest
+  // still loads; false then.
+  bool LoadFolder(const std::string& dir, std::string& error);
   // The same for `text`, the contents of `file`.
   bool Parse(std::string_view text, const std::string& file, std::string& error);
 

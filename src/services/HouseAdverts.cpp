@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/UiTheme.h"
 
 namespace cs {
 
@@ -54,14 +55,14 @@ void HouseAdverts::OpenOverlay() {
   // The backdrop covers the screen and is a raycast target, so nothing below takes input.
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
   StretchRect(backdrop);
-  backdrop.AddComponent<Image>().color = {0.06f, 0.07f, 0.1f, 1};
+  backdrop.AddComponent<Image>().color = theme::kBackdrop;
 
   Transform& rt = root.transform();
   AddLabel(engine_, rt, "Title", "COUNTERSTEER", {0, 220}, {1400, 96 * 1.6f}, 96, {.bold = true});
   AddLabel(engine_, rt, "Tagline", "Six tracks. Thirty events. Keep it sideways.", {0, 90}, {1400, 48 * 1.6f}, 48);
   countdown_ = &AddLabel(engine_, rt, "Countdown", "", {0, -60}, {1400, 40 * 1.6f}, 40);
   AddButton(engine_, rt, "SkipButton", "Skip", {-160, -90}, {220, 90},
-            {.fontSize = 40, .bold = false, .anchor = {1, 1}, .captionName = "Label"})
+            theme::ButtonLook(theme::ButtonRole::Plain, 40, {1, 1}, "Label"))
       .AddListener([this] { Skip(); });
   if (Text* t = countdown_.get()) t->text = "Reward in " + std::to_string(int(std::ceil(remaining_)));
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/UiTheme.h"
 
 namespace cs {
 
@@ -318,7 +319,7 @@ void LocalGameServices::OpenScreen(const std::string& title, const std::vector<s
   // The backdrop covers the screen and is a raycast target, so the menu below takes no input.
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
   StretchRect(backdrop);
-  backdrop.AddComponent<Image>().color = {0.04f, 0.05f, 0.08f, 0.92f};
+  backdrop.AddComponent<Image>().color = theme::kDimBackdrop;
 
   // Lines hang from the top of the screen.
   Transform& rt = root.transform();
@@ -335,7 +336,7 @@ void LocalGameServices::OpenScreen(const std::string& title, const std::vector<s
   if (rows.empty()) line("Empty", "Nothing yet", y, 34);
 
   AddButton(engine_, rt, "CloseButton", "Close", {0, 90}, {300, 90},
-            {.fontSize = 40, .bold = false, .anchor = {0.5f, 0}, .captionName = "Label"})
+            theme::ButtonLook(theme::ButtonRole::Plain, 40, {0.5f, 0}, "Label"))
       .AddListener([this] { CloseScreen(); });
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/UiTheme.h"
 #include "platform/IPlatformQuery.h"
 #include "platform/Services.h"
 
@@ -64,7 +65,7 @@ Text& TopLabel(Engine& e, Transform& parent, const std::string& name, const std:
 // "Close" at the bottom middle.
 Button& CloseButton(Engine& e, Transform& parent) {
   return AddButton(e, parent, "CloseButton", "Close", {0, 90}, {300, 90},
-                   {.fontSize = 40, .bold = false, .anchor = {0.5f, 0}, .captionName = "Label"});
+                   theme::ButtonLook(theme::ButtonRole::Plain, 40, {0.5f, 0}, "Label"));
 }
 
 std::string Seconds1(float s) {
@@ -450,7 +451,7 @@ void ReplayRecorder::Show() {
   list_ = &root;
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
   StretchRect(backdrop);
-  backdrop.AddComponent<Image>().color = {0.04f, 0.05f, 0.08f, 0.92f};
+  backdrop.AddComponent<Image>().color = theme::kDimBackdrop;
   TopLabel(engine_, root.transform(), "Title", "Replays", -90, 64, true);
 
   float y = -190;

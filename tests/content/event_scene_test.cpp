@@ -15,7 +15,8 @@
 #include "content/EventScene.h"
 #include "events/FinishGate.h"
 #include "driving/KnockableProp.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
+#include "events/EventSelector.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "driving/CarController.h"
@@ -454,8 +455,9 @@ TEST(EventDataTest, AMalformedEventFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["events"][0]["medals"]["gold"] = 5; }, "events[0].medals", "rise"},
       {[](J& j) { j["events"][0]["medals"]["platinum"] = 13; }, "events[0].medals.platinum", "from 0 to 12"},
       {[](J& j) { j["events"][0]["coins"]["silver"] = -10; }, "events[0].coins.silver", "from 0"},
-      {[](J& j) { j["events"][0]["tints"]["gold"] = J::array({1, 0.8, 0.1}); }, "events[0].tints.gold", "4 numbers"},
-      {[](J& j) { j["events"][0]["tints"]["gold"][0] = 2; }, "events[0].tints.gold[0]", "from 0 to 1"},
+      {[](J& j) { j["events"][0]["tints"]["gold"] = J::array({1, 0.8, 0.1}); }, "events[0].tints.gold", "must be a text"},
+      {[](J& j) { j["events"][0]["tints"]["gold"] = "FFD11"; }, "events[0].tints.gold", "RRGGBBAA"},
+      {[](J& j) { j["events"][0]["finish"]["lap"] = 2; }, "events[0].finish.lap", "unknown"},
       {[](J& j) { j["events"][1]["scene"] = "TheOval_Event_1"; }, "events[1].scene", "repeat"},
       {[](J& j) { j["events"][1]["scene"] = "Monument_Event_2"; }, "events[1].scene", "TheOval_Event_"},
       {[](J& j) { j["events"][1]["scene"] = "TheOval_Event_6"; }, "events[1].scene", "1 to 5"},
@@ -499,12 +501,13 @@ TEST(EventDataTest, AMalformedTrackFileIsRefusedNamingTheFileAndTheField) {
       {[](J& j) { j["stands"][0]["size"] = J::array({10, 0, 5}); }, "stands[0].size", "above 0"},
       {[](J& j) { j["wallMargin"] = 5; }, "wallMargin", "outside the barrier"},
       // Numbers far beyond any track, also those that are finite only as doubles.
-      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2]", "within 5000 units"},
-      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1]", "within 5000 units"},
-      {[](J& j) { j["width"] = 1e39; }, "width", "from 2 to 200"},
+      {[](J& j) { j["centre"][2] = J::array({2147483648.0, 0, 0}); }, "centre[2][0]", "from -5000 to 5000"},
+      {[](J& j) { j["drivingLine"][1][2] = 1e39; }, "drivingLine[1][2]", "from -5000 to 5000"},
+      {[](J& j) { j["width"] = 1e39; }, "width", "at most 200"},
+      {[](J& j) { j["coneSpacng"] = 5; }, "coneSpacng", "unknown"},
       {[](J& j) { j["coneSpacing"] = 1e39; }, "coneSpacing", "from 0 to 1000"},
-      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "from 0 to 200"},
-      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size", "at most 2000"},
+      {[](J& j) { j["trees"][0]["height"] = 1e308; }, "trees[0].height", "at most 200"},
+      {[](J& j) { j["stands"] = J::array({{{"at", J::array({0, 0, 0})}, {"size", J::array({1e39, 1, 1})}, {"yaw", 0}}}); }, "stands[0].size[0]", "from 0 to 2000"},
   };
   for (const Case& c : cases) {
     TrackLayout out;
@@ -534,9 +537,17 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   EXPECT_TRUE(events.empty());
   for (const char* name : kEvents) EXPECT_FALSE(e.HasScene(name));
   EXPECT_TRUE(e.log.ContainsSubstring(dir.File("events/TheOval.json") + ": field \"events[2].coins.gold\" is missing"));
-  RegisterMainMenu(e, content, {});
+  // The menu still opens; its picker shows the events but cannot begin one without a scene.
+  RegisterMainMenu(e, content);
   e.LoadSceneNow(scenes::kMainMenu);
-  ASSERT_NE(e.Find("NoEvents"), nullptr);
+  e.Frame(1.0f / 60);
+  EventSelector* picker = e.FindObjectOfType<EventSelector>();
+  ASSERT_NE(picker, nullptr);
+  picker->EnableCycle();
+  picker->Begin();
+  e.Frame(1.0f / 60);
+  EXPECT_EQ(e.activeScene().name, scenes::kMainMenu);
+  EXPECT_TRUE(e.log.ContainsSubstring("TheOval_Event_1 has no scene"));
 }
 
 // Every event file in data/events/ registers its scenes from the track file it names, in
@@ -644,17 +655,32 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.Tap("StartMenuBTN");
   ASSERT_EQ(game.e.activeScene().name, scenes::kMainMenu);
   EXPECT_EQ(game.e.activeScene().buildIndex, 0);
-  // The menu lists the five events, made the music player and created the best-medal keys.
+  // After its first frame the menu's picker lists the events, the menu made the music player
+  // and the picker the best-medal keys.
+  game.e.Frame(1.0f / 60);
   for (const char* name : kEvents) {
-    EXPECT_NE(game.e.Find(name), nullptr) << name;
+    bool listed = false;
+    for (const GameObject* o : game.e.objects()) listed = listed || o->name == name;
+    EXPECT_TRUE(listed) << name;
     EXPECT_EQ(game.store.GetString(name), "incomplete") << name;
   }
   ASSERT_EQ(game.e.FindObjectsOfType<MusicManager>().size(), 1u);
   MusicManager* music = game.e.FindObjectOfType<MusicManager>();
   EXPECT_FALSE(music->loops.empty());
-  game.e.RunSeconds(0.2f);
 
-  game.Tap("TheOval_Event_1");
+  // A first-time player: the welcome pages, from the garage to the main panel, the events
+  // with their tutorial, and BEGIN on the first event.
+  game.e.RunSeconds(0.5f);
+  game.Tap("WelcomeNextBTN");
+  game.Tap("WelcomeNextBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("GarageMainMenuBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("EventsBTN");
+  game.e.RunSeconds(0.5f);
+  for (int i = 0; i < 4; ++i) game.Tap("TutorialNextBTN");
+  game.e.RunSeconds(0.5f);
+  game.Tap("EventBeginBTN");
   ASSERT_EQ(game.e.activeScene().name, "TheOval_Event_1");
   EXPECT_EQ(game.Run().musicManager, music) << "the music player survived the scene change";
 
@@ -675,11 +701,24 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   Game game;
   game.store.SetString("TheOval_Event_2", "gold");
   game.store.SetInt("coinBalance", 1234);
+  game.store.SetInt("firstCar", 1);
+  game.store.SetInt("completedTutorial", 1);
+  game.store.SetInt("prevEvent", 1);
   game.Load(scenes::kMainMenu);
+  game.e.RunSeconds(0.5f);
   EXPECT_EQ(game.store.GetString("TheOval_Event_2"), "gold") << "an earned medal is never overwritten";
-  EXPECT_EQ(game.e.Find("TheOval_Event_2_Medal")->GetComponent<Text>()->text, "GOLD");
-  EXPECT_EQ(game.e.Find("TheOval_Event_3_Medal")->GetComponent<Text>()->text, "INCOMPLETE");
   EXPECT_EQ(game.e.Find("CoinBalanceText")->GetComponent<Text>()->text, "COINS 1234");
+  game.Tap("EventsBTN");
+  game.e.RunSeconds(0.5f);
+  auto shownCaption = [&]() -> std::string {
+    for (const char* tier : {"Incomplete", "Bronze", "Silver", "Gold", "Platinum"})
+      if (GameObject* o = game.e.Find(tier))
+        if (Text* t = o->GetComponent<Text>(); t && t->enabled()) return t->text;
+    return "";
+  };
+  EXPECT_EQ(shownCaption(), "GOLD");
+  game.Tap("EventRightBTN");
+  EXPECT_EQ(shownCaption(), "INCOMPLETE");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // component's operations.
 #include <gtest/gtest.h>
 
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
 #include "content/Scenes.h"
 #include "platform/SceneNames.h"
 #include "platform/TextTable.h"
@@ -20,7 +20,7 @@ namespace {
 TextTable ShippedTexts() {
   TextTable t;
   std::string error;
-  EXPECT_TRUE(t.Load(std::string(CS_DATA_DIR) + "/texts/texts.json", error)) << error;
+  EXPECT_TRUE(t.LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
   return t;
 }
 
@@ -77,24 +77,27 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   const std::string language(GetParam());
   TextTable texts = ShippedTexts();
   Game game(language);
-  game.store.SetString("TheOval_Event_1", "silver");
   game.store.SetInt(keys::kCoinBalance, 75);
   game.e.LoadSceneNow(scenes::kMainMenu);
+  game.e.Frame(1.0f / 60);
   auto T = [&](std::string_view id) { return texts.Get(id, language); };
-  EXPECT_EQ(game.TextOf("TrackHeading"), T("track.TheOval.title"));
+  // The picker's first event: the track's and the event's titles, its tier captions.
+  EXPECT_EQ(game.TextOf("TrackTitle"), T("track.TheOval.title"));
+  EXPECT_EQ(game.TextOf("EventTitle"), T("event.TheOval_Event_1.title"));
+  EXPECT_EQ(game.TextOf("Silver"), T("medal.silver"));
+  EXPECT_EQ(game.TextOf("EventBeginBTN_Text"), T("track.begin"));
   EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(T("menu.coins"), {{"coins", "75"}}));
-  EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  " + T("event.TheOval_Event_1.title"));
-  EXPECT_EQ(game.TextOf("TheOval_Event_1_Medal"), T("medal.silver"));
-  EXPECT_EQ(game.TextOf("TheOval_Event_2_Medal"), T("medal.incomplete"));
-  EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]"));
+  EXPECT_EQ(game.TextOf("EventsBTN_Text"), T("menu.events"));
+  EXPECT_EQ(game.TextOf("TutorialBody3"), T("tutorial.body3"));
+  EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]")) << "every caption's id is in the table";
 }
 
-TEST(Screens, AnUnknownStoredLanguageReadsEnglishAndAnEditedMedalShowsNothing) {
+TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {
   Game game("klingon");
-  game.store.SetString("TheOval_Event_4", "diamond");
   game.e.LoadSceneNow(scenes::kMainMenu);
-  EXPECT_EQ(game.TextOf("TheOval_Event_1_Text"), "1  WARM-UP LAP");
-  EXPECT_EQ(game.TextOf("TheOval_Event_4_Medal"), "");
+  game.e.Frame(1.0f / 60);
+  EXPECT_EQ(game.TextOf("EventTitle"), "WARM-UP LAP");
+  EXPECT_EQ(game.TextOf("GarageMainMenuBTN_Text"), "MAIN MENU");
   game.e.LoadSceneNow("TheOval_Event_1");
   EXPECT_EQ(game.TextOf("BeginBTN_Text"), "BEGIN");
 }

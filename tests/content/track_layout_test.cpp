@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "content/FieldReader.h"
+#include "engine/core/DataReader.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
 #include "content/TrackBuilder.h"
@@ -26,7 +26,7 @@ const std::string kTestGroundFile = std::string(CS_DATA_DIR) + "/tracks/testgrou
 
 json ReadTestGround() {
   std::string text;
-  EXPECT_TRUE(content::ReadTextFile(kTestGroundFile, text));
+  EXPECT_TRUE(ReadTextFile(kTestGroundFile, text));
   return json::parse(text);
 }
 
@@ -126,11 +126,11 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"colors.ground\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
     // Numbers far beyond any track: refused before the geometry would sample them.
     {"straight of 1e10", [](json& j) { j["segments"][0]["straight"] = 1e10; },
-     "field \"segments[0].straight\" must be from 0 to 20000"},
+     "field \"segments[0].straight\" must be at most 20000"},
     {"arc beyond the float range", [](json& j) { j["segments"][1]["arc"] = 1e39; },
-     "field \"segments[1].arc\" must be from 0 to 5000"},
+     "field \"segments[1].arc\" must be at most 5000"},
     {"origin far away", [](json& j) { j["origin"] = {2147483648.0, 0, 0}; },
-     "field \"origin\" must lie within 5000 units of the origin"},
+     "field \"origin[0]\" must be from -5000 to 5000"},
     {"points too dense", [](json& j) { j["pointSpacing"] = 0.01; }, "field \"pointSpacing\" must be from 0.5 to 100"},
     {"longer than a track", [](json& j) {
        j["segments"] = json::array(); // a circle of radius 1000 in 36 arcs, a point every half unit

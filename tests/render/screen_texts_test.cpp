@@ -28,7 +28,7 @@ namespace {
 TextTable ShippedTexts() {
   TextTable t;
   std::string error;
-  EXPECT_TRUE(t.Load(std::string(CS_DATA_DIR) + "/texts/texts.json", error)) << error;
+  EXPECT_TRUE(t.LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
   return t;
 }
 
@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, CaptionsFit,
                          [](const auto& info) { return std::string(info.param); });
 
 // Every label of every screen, hidden ones included, laid out without wrapping: the glyphs
-// stay inside the label's rectangle (a hair of side bearing allowed).
+// stay inside the label's rectangle (a hair of side bearing allowed). A label whose box is
+// made for several lines (at least 2.2 lines tall: the menu's page texts) is laid out
+// wrapped, and its lines must fit the box.
 TEST_P(CaptionsFit, OnOneLineInTheirRectangles) {
   Log log;
   FontAtlas atlas(&log);
@@ -98,7 +100,7 @@ TEST_P(CaptionsFit, OnOneLineInTheirRectangles) {
       req.bold = t->bold;
       req.rect = r;
       req.alignment = t->alignment;
-      req.wrap = false;
+      req.wrap = r.height >= 2.2f * t->fontSize;
       std::vector<TextQuad> quads;
       if (!atlas.Layout(req, quads)) {
         atlas.Reset();

@@ -24,9 +24,11 @@ std::shared_ptr<const Sprite> ButtonSprite() {
   return sprite;
 }
 
-ButtonStyle ButtonLook(ButtonRole role, float fontSize) {
+ButtonStyle ButtonLook(ButtonRole role, float fontSize, Vec2 anchor, std::string captionName) {
   ButtonStyle style;
   style.fontSize = fontSize;
+  style.anchor = anchor;
+  style.captionName = std::move(captionName);
   style.sprite = ButtonSprite();
   switch (role) {
   case ButtonRole::Primary: style.color = kPrimaryButton; break;

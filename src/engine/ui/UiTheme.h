@@ -54,8 +54,9 @@ enum class ButtonRole {
   Plain,     // a service screen's own control: a flat rectangle, regular caption
 };
 
-// The look of a button of `role` with a caption of `fontSize`.
-ButtonStyle ButtonLook(ButtonRole role, float fontSize = 44);
+// The look of a button of `role` with a caption of `fontSize`, placed from `anchor` of its
+// parent, its caption object named `captionName` (empty: "<name>_Text").
+ButtonStyle ButtonLook(ButtonRole role, float fontSize = 44, Vec2 anchor = {0.5f, 0.5f}, std::string captionName = {});
 // The rounded picture behind the game's buttons (white; the role's colour tints it).
 std::shared_ptr<const Sprite> ButtonSprite();
 

@@ -7,7 +7,7 @@
 
 #include "content/bots/BotDriver.h"
 #include "content/bots/EventRun.h"
-#include "content/MainMenuStub.h"
+#include "content/MenuScene.h"
 #include "content/Scenes.h"
 #include "events/EventManager.h"
 #include "frontend/MusicManager.h"
