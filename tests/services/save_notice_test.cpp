@@ -23,7 +23,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 std::shared_ptr<const TextTable> ShippedTexts() {
   auto table = std::make_shared<TextTable>();
   std::string error;
-  EXPECT_TRUE(table->Load(std::string(CS_DATA_DIR) + "/texts/texts.json", error)) << error;
+  EXPECT_TRUE(table->LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
   return table;
 }
 
