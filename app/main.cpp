@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "Gallery.h"
 #include "Options.h"
+#include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
 #include "content/ContentLibrary.h"
 #include "content/bots/BotPilot.h"
+#include "content/bots/BotProfiles.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
@@ -35,6 +38,7 @@
 #include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
+#include "platform/StoreKeys.h"
 
 using namespace cs;
 
@@ -109,14 +113,20 @@ struct AppServices {
     for (const ServiceId* id : ids.Achievements()) achievements.push_back(id->value());
     gameServices->SetCatalogue(achievements, {ids.leaderBoardID.value(), ids.leaderBoardLevelID.value()});
     // Replays carry the player's controls too, read from the scene's wheel and brake.
+    // Each is found once and kept while it lives and stays active (a scene load destroys it,
+    // and the checked handle then reads null), not searched for at every sample.
     recorder->SetControlProbes(
-        {[&e]() -> std::optional<float> {
-           if (auto* w = e.FindObjectOfType<VirtualWheel>()) return w->Rotation();
+        {[&e, wheel = Ref<VirtualWheel>()]() mutable -> std::optional<float> {
+           if (!wheel || !wheel->isActiveAndEnabled()) wheel = e.FindObjectOfType<VirtualWheel>();
+           if (wheel) return wheel->Rotation();
            return std::nullopt;
          },
-         [&e]() -> std::optional<bool> {
-           if (GameObject* b = e.Find("BrakeBTN"))
-             if (auto* v = b->GetComponent<VirtualButton>()) return v->isPressed;
+         [&e, brake = Ref<VirtualButton>()]() mutable -> std::optional<bool> {
+           if (!brake || !brake->gameObject().activeInHierarchy() || brake->gameObject().name != "BrakeBTN") {
+             brake = nullptr;
+             if (GameObject* b = e.Find("BrakeBTN")) brake = b->GetComponent<VirtualButton>();
+           }
+           if (brake) return brake->isPressed;
            return std::nullopt;
          }});
     Services& s = ServicesOf(e);
@@ -144,7 +154,12 @@ int RunHeadless(Engine& e, const Options& o) {
       e.LoadSceneNow(scenes::kMainMenu);
       e.RunSeconds(0.2f);
     }
-    auto results = RunBotEvent(e, o.event, o.runs, o.seed);
+    std::optional<BotProfile> profile = ParseBotProfile(o.botProfile);
+    if (!profile) {
+      std::fprintf(stderr, "countersteer: unknown bot profile '%s' (default, sharp, still, cutter)\n", o.botProfile.c_str());
+      return 2;
+    }
+    auto results = RunBotEvent(e, o.event, o.runs, o.seed, [p = *profile](BotDriver& bot) { ApplyBotProfile(bot, p); });
     bool ok = !results.empty();
     for (const auto& r : results) {
       std::printf("%s\n", FormatEventLine(r).c_str());
@@ -204,7 +219,11 @@ int main(int argc, char** argv) {
   }
   if (o.checkContent) return CheckContentCommand(o);
 
-  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0);
+  if (!o.gallery.empty() && o.headless) {
+    std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
+    return 2;
+  }
+  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0 || !o.gallery.empty());
   if (!o.headless) {
     DisplayStatus d = CheckDisplay(offscreenWanted);
     if (d == DisplayStatus::NoDisplay) {
@@ -222,6 +241,7 @@ int main(int argc, char** argv) {
   }
   AppServices services;
   services.Install(engine, o);
+  if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
   clock.Mark("services");
   // Clips are read at once and rendered only when first heard on a device (never headless),
   // from the disk cache when it holds them.
@@ -252,7 +272,7 @@ int main(int argc, char** argv) {
   ro.fullscreen = o.fullscreen;
   ro.vsync = o.vsync;
   ro.offscreen = offscreenWanted;
-  ro.audio = o.screenshot.empty() && o.benchFrames == 0;
+  ro.audio = o.screenshot.empty() && o.benchFrames == 0 && o.gallery.empty();
   if (!runtime.Open(ro)) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
     return 1;
@@ -273,6 +293,8 @@ int main(int argc, char** argv) {
   services.haptics = std::make_unique<GamepadHaptics>(
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
+
+  if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
   std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
   if (!engine.HasScene(scene)) {
