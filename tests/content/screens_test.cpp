@@ -1,13 +1,17 @@
 // The screen files in every language: the captions come from the text table for the stored
 // language, no screen asks for an id the table lacks, and the buttons are bound to their
 // component's operations.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "content/MenuScene.h"
+#include "content/EventData.h"
 #include "content/Scenes.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/TextTable.h"
+#include "support/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -27,7 +31,8 @@ TextTable ShippedTexts() {
 struct Game {
   Engine e{3};
   MemoryStore store;
-  explicit Game(std::string_view language) {
+  explicit Game(std::string_view language, std::string dataDir = {}) {
+    if (!dataDir.empty()) e.dataDir = std::move(dataDir);
     ServicesOf(e).SetStore(store);
     if (!language.empty()) store.SetString(keys::kLanguage, language);
     EXPECT_TRUE(RegisterScenes(e));
@@ -100,6 +105,42 @@ TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {
   EXPECT_EQ(game.TextOf("GarageMainMenuBTN_Text"), "MAIN MENU");
   game.e.LoadSceneNow("TheOval_Event_1");
   EXPECT_EQ(game.TextOf("BeginBTN_Text"), "BEGIN");
+}
+
+// Every event file's track and events have their titles in the table, so a new event cannot
+// reach the screens with its ids showing.
+TEST(Screens, EveryEventOfTheDataHasItsTitlesInTheTable) {
+  TextTable texts;
+  std::string error;
+  ASSERT_TRUE(texts.LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
+  int events = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(CS_DATA_DIR) + "/events")) {
+    EventSet set;
+    ASSERT_TRUE(LoadEventSet(f.path().string(), set, error)) << error;
+    EXPECT_TRUE(texts.Has(textid::TrackTitle(set.track))) << set.file;
+    for (const EventData& ev : set.events) {
+      EXPECT_TRUE(texts.Has(textid::EventTitle(ev.scene))) << ev.scene;
+      EXPECT_TRUE(texts.Has(textid::EventSummary(ev.scene))) << ev.scene;
+      ++events;
+    }
+  }
+  EXPECT_GE(events, 5);
+}
+
+TEST(Screens, WithoutTextFilesEveryCaptionShowsItsIdAndThePlayGoesOn) {
+  TempDir dir;
+  std::filesystem::copy(CS_DATA_DIR, dir.path() / "data", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(dir.path() / "data" / "texts");
+  Game game("german", (dir.path() / "data").string());
+  game.e.LoadSceneNow("TheOval_Event_1");
+  ASSERT_NE(game.e.FindObjectOfType<EventManager>(), nullptr);
+  EXPECT_EQ(game.TextOf("BeginBTN_Text"), "track.begin");
+  EXPECT_EQ(game.TextOf("EventTitle"), "event.TheOval_Event_1.title");
+  EXPECT_TRUE(game.e.log.ContainsSubstring("/texts: no text file could be read"));
+  EXPECT_EQ(game.e.log.Count("[texts] no text with the id \"track.begin\"; the id is shown"), 1);
+  game.e.LoadSceneNow("TheOval_Event_1");
+  EXPECT_EQ(game.e.log.Count("[texts] no text with the id \"track.begin\"; the id is shown"), 1)
+      << "reported once, not on every load";
 }
 
 } // namespace
