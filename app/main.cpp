@@ -14,6 +14,7 @@
 #include "Options.h"
 #include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
+#include "content/ContentLibrary.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
 #include "content/bots/EventRun.h"
@@ -34,6 +35,7 @@
 #include "services/NetworkReachability.h"
 #include "services/RatePrompt.h"
 #include "services/ReplayRecorder.h"
+#include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
 #include "platform/StoreKeys.h"
@@ -51,6 +53,27 @@ public:
     auto now = Clock::now();
     phases_.push_back({phase, std::max(0.0, Ms(last_, now) - already)});
     last_ = now;
+    rss_.push_back({phase, ResidentMb()});
+  }
+  // Resident memory after each phase, for the same line.
+  std::string MemoryLine() const {
+    std::string s = "memory:";
+    char buf[96];
+    for (const auto& [name, mb] : rss_) {
+      std::snprintf(buf, sizeof buf, " %s=%.1fMB", name.c_str(), mb);
+      s += buf;
+    }
+    return s;
+  }
+  static double ResidentMb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
   }
   void Add(const std::string& phase, double ms) { phases_.push_back({phase, ms}); }
   std::string Line() const {
@@ -70,6 +93,7 @@ private:
   }
   Clock::time_point start_ = Clock::now(), last_ = start_;
   std::vector<std::pair<std::string, double>> phases_;
+  std::vector<std::pair<std::string, double>> rss_;
 };
 
 // The scene the play command opens: the main menu, as a player expects. The bot in a window
@@ -80,6 +104,7 @@ constexpr const char* kBotStartScene = "TheOval_Event_1";
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
   std::unique_ptr<SqliteStore> store;
+  std::unique_ptr<SaveNotice> saveNotice; // goes before the store it watches
   std::unique_ptr<GamepadHaptics> haptics;
   std::unique_ptr<ReplayRecorder> recorder;
   std::unique_ptr<HouseAdverts> ads;
@@ -92,6 +117,7 @@ struct AppServices {
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
+    saveNotice = std::make_unique<SaveNotice>(e, *store, ContentLibrary(e.dataDir).Texts(e.log));
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
     std::filesystem::path dir = o.store.empty() ? std::filesystem::path() : std::filesystem::path(storePath).parent_path();
@@ -238,6 +264,16 @@ int main(int argc, char** argv) {
   AppServices services;
   services.Install(engine, o);
   if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
+  // The render scale: the command line sets the stored setting; a stored value out of its
+  // range is reported and left unused.
+  if (o.renderScale > 0) services.store->SetInt(keys::kRenderScale, o.renderScale);
+  if (services.store->HasKey(keys::kRenderScale)) {
+    const int percent = services.store->GetInt(keys::kRenderScale, 100);
+    if (percent >= 50 && percent <= 100)
+      engine.screen.renderScale = float(percent) / 100.0f;
+    else
+      engine.log.Warning("[settings] renderScale " + std::to_string(percent) + " is outside 50..100; drawing at 100");
+  }
   clock.Mark("services");
   // Clips are read at once and rendered only when first heard on a device (never headless),
   // from the disk cache when it holds them.
@@ -257,7 +293,7 @@ int main(int argc, char** argv) {
     clock.Mark("run");
     for (const auto& l : engine.log.Lines())
       if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
-    if (o.timings) std::printf("%s\n", clock.Line().c_str());
+    if (o.timings) std::printf("%s\n%s\n", clock.Line().c_str(), clock.MemoryLine().c_str());
     return rc;
   }
 
@@ -283,7 +319,7 @@ int main(int argc, char** argv) {
   if (o.timings)
     runtime.onFirstFrame = [&clock] {
       clock.Mark("first-frame");
-      std::printf("%s\n", clock.Line().c_str());
+      std::printf("%s\n%s\n", clock.Line().c_str(), clock.MemoryLine().c_str());
       std::fflush(stdout);
     };
   services.haptics = std::make_unique<GamepadHaptics>(
@@ -315,6 +351,10 @@ int main(int argc, char** argv) {
   }
   if (o.benchFrames > 0) {
     std::printf("%s\n", FormatBench(runtime.Bench(o.benchFrames)).c_str());
+    if (o.timings) {
+      clock.Mark("bench");
+      std::printf("%s\n", clock.MemoryLine().c_str());
+    }
     return 0;
   }
   runtime.Run();
