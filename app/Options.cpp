@@ -28,6 +28,10 @@ const char* UsageText() {
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
          "  --bench-frames N       render N frames, print frame-time figures, exit\n"
+         "  --bot-profile NAME     with --event: default, sharp, still (holds the brake) or\n"
+         "                         cutter (cuts across the bends)\n"
+         "  --car N                drive car N (stored as the selected car in the save file)\n"
+         "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
          "  --check-content        read every data file, build every scene headless for a frame,\n"
          "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
          "  --timings              print one line with the phases of start-up\n"
@@ -128,6 +132,22 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.benchFrames) || o.benchFrames < 1) {
         error = "--bench-frames needs a whole number of at least 1";
+        return std::nullopt;
+      }
+    } else if (a == "--car") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.car) || o.car < 0 || o.car > 999) {
+        error = "--car needs a car index (0, 1, ...)";
+        return std::nullopt;
+      }
+    } else if (a == "--bot-profile") {
+      if (!value(v)) return std::nullopt;
+      o.botProfile = v;
+    } else if (a == "--gallery") {
+      if (!value(v)) return std::nullopt;
+      o.gallery = v;
+      if (o.gallery.empty()) {
+        error = "--gallery needs a folder";
         return std::nullopt;
       }
     } else if (a == "--language") {

@@ -26,6 +26,9 @@ struct Options {
   int width = 1280, height = 720;
   bool sizeGiven = false;
   int benchFrames = 0;
+  std::string botProfile = "default"; // --bot-profile: how the bot plays (--headless --bot --event)
+  int car = -1;               // --car: the car to drive (written as the saved selectedCar); -1: as saved
+  std::string gallery;        // --gallery: folder for the pictures of every car and track
   bool checkContent = false;  // --check-content: check the data and the scenes, then exit
   bool timings = false;       // print the phases of start-up
   std::string language;       // stored as "language" before the first scene; empty: as stored

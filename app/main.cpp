@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "Gallery.h"
 #include "Options.h"
+#include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
 #include "content/bots/BotPilot.h"
+#include "content/bots/BotProfiles.h"
 #include "content/bots/CareerRun.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
@@ -34,6 +37,7 @@
 #include "services/ReplayRecorder.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
+#include "platform/StoreKeys.h"
 
 using namespace cs;
 
@@ -148,7 +152,12 @@ int RunHeadless(Engine& e, const Options& o) {
       e.LoadSceneNow(scenes::kMainMenu);
       e.RunSeconds(0.2f);
     }
-    auto results = RunBotEvent(e, o.event, o.runs, o.seed);
+    std::optional<BotProfile> profile = ParseBotProfile(o.botProfile);
+    if (!profile) {
+      std::fprintf(stderr, "countersteer: unknown bot profile '%s' (default, sharp, still, cutter)\n", o.botProfile.c_str());
+      return 2;
+    }
+    auto results = RunBotEvent(e, o.event, o.runs, o.seed, [p = *profile](BotDriver& bot) { ApplyBotProfile(bot, p); });
     bool ok = !results.empty();
     for (const auto& r : results) {
       std::printf("%s\n", FormatEventLine(r).c_str());
@@ -208,7 +217,11 @@ int main(int argc, char** argv) {
   }
   if (o.checkContent) return CheckContentCommand(o);
 
-  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0);
+  if (!o.gallery.empty() && o.headless) {
+    std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
+    return 2;
+  }
+  bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0 || !o.gallery.empty());
   if (!o.headless) {
     DisplayStatus d = CheckDisplay(offscreenWanted);
     if (d == DisplayStatus::NoDisplay) {
@@ -226,6 +239,7 @@ int main(int argc, char** argv) {
   }
   AppServices services;
   services.Install(engine, o);
+  if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
   clock.Mark("services");
   // Clips are read at once and rendered only when first heard on a device (never headless),
   // from the disk cache when it holds them.
@@ -256,7 +270,7 @@ int main(int argc, char** argv) {
   ro.fullscreen = o.fullscreen;
   ro.vsync = o.vsync;
   ro.offscreen = offscreenWanted;
-  ro.audio = o.screenshot.empty() && o.benchFrames == 0;
+  ro.audio = o.screenshot.empty() && o.benchFrames == 0 && o.gallery.empty();
   if (!runtime.Open(ro)) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
     return 1;
@@ -277,6 +291,8 @@ int main(int argc, char** argv) {
   services.haptics = std::make_unique<GamepadHaptics>(
       [&runtime](float lo, float hi, int ms) { return runtime.Rumble(lo, hi, ms); });
   ServicesOf(engine).SetHaptics(*services.haptics);
+
+  if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
   std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
   if (!engine.HasScene(scene)) {

@@ -67,7 +67,10 @@ void ReadWheels(DataObject& root, CarWheels& w) {
 
 void ReadLook(DataObject& root, CarLook& l) {
   DataObject o = root.Object("look");
-  o.Choice("style", l.shape.style, {{"coupe", BodyStyle::Coupe}, {"hatch", BodyStyle::Hatch}, {"wagon", BodyStyle::Wagon}});
+  o.Choice("style", l.shape.style,
+           {{"coupe", BodyStyle::Coupe}, {"hatch", BodyStyle::Hatch}, {"wagon", BodyStyle::Wagon},
+            {"sedan", BodyStyle::Sedan}, {"pickup", BodyStyle::Pickup}, {"roadster", BodyStyle::Roadster},
+            {"van", BodyStyle::Van}, {"fastback", BodyStyle::Fastback}, {"wedge", BodyStyle::Wedge}});
   o.Number("length", l.shape.length, Above(0), 2 * kLocal);
   o.Number("width", l.shape.width, Above(0), kLocal);
   o.Number("hullHeight", l.shape.hullHeight, Above(0), 5);
@@ -76,6 +79,9 @@ void ReadLook(DataObject& root, CarLook& l) {
   o.Number("cabinOffset", l.shape.cabinOffset, -kLocal, kLocal);
   o.Number("bevel", l.shape.bevel, 0, 1);
   o.OptionalBool("spoiler", l.shape.spoiler);
+  o.OptionalNumber("flares", l.shape.flares, 0.0f, 0.3f);
+  o.OptionalBool("lightPod", l.shape.lightPod);
+  o.OptionalBool("roofRack", l.shape.roofRack);
   o.Vector3("anchor", l.anchor, -kLocal, kLocal);
   o.Vector3("camTarget", l.camTarget, -kLocal, kLocal);
   if (o.ColorText("paint", l.paint)) l.paintText = ColorTextOf(l.paint);
@@ -111,6 +117,19 @@ void ReadEffects(DataObject& root, CarEffects& fx) {
   t.ColorText("color", fx.trail.color, Alpha::Allowed);
   t.Number("lifeAfterDetach", fx.trail.lifeAfterDetach, 0, 3600);
   t.Number("maxPoints", fx.trail.maxPoints, 2, 100000);
+}
+
+// The built-in part styles, each by its name in its kind's list.
+void ReadStyles(DataObject& root, CarStyles& st) {
+  DataObject o = root.Object("styles");
+  auto read = [&o](std::string_view key, const auto& names, int& out) {
+    std::vector<std::string_view> list(std::begin(names), std::end(names));
+    size_t i = 0;
+    if (o.Choice(key, i, list)) out = int(i);
+  };
+  read("wheel", kWheelStyleNames, st.wheel);
+  read("hood", kHoodStyleNames, st.hood);
+  read("spoiler", kSpoilerStyleNames, st.spoiler);
 }
 
 // Clip names become file names in the sounds folder: letters, digits, '_' and '-' only.
@@ -159,11 +178,15 @@ bool ReadCar(DataReader& r, CarData& out, std::string& error) {
     ReadBody(root, car.body);
     ReadWheels(root, car.wheels);
     ReadLook(root, car.look);
+    ReadStyles(root, car.styles);
     ReadEffects(root, car.effects);
     ReadSounds(root, car.sounds);
   } // the unknown fields are refused here
   error = r.error();
   if (!r.ok()) return false;
+  // The body's wheel arches stand over the axles.
+  car.look.shape.axleFront = (car.wheels.positions[0].z + car.wheels.positions[1].z) * 0.5f;
+  car.look.shape.axleRear = (car.wheels.positions[2].z + car.wheels.positions[3].z) * 0.5f;
   out = std::move(car);
   return true;
 }

@@ -49,6 +49,14 @@ struct CarLook {
   std::vector<Vec3> exhausts;         // local positions of the exhaust flame emitters
 };
 
+// The car's built-in part styles: indexes into the wheel, hood and spoiler style lists
+// (kWheelStyleNames, kHoodStyleNames, kSpoilerStyleNames); the file names them.
+struct CarStyles {
+  int wheel = 0;
+  int hood = 0;
+  int spoiler = 0;
+};
+
 // One particle emitter's settings (what ParticleEmitter exposes).
 struct EmitterSettings {
   float rate = 30;
@@ -96,6 +104,7 @@ struct CarData {
   CarBody body;
   CarWheels wheels;
   CarLook look;
+  CarStyles styles;
   CarEffects effects;
   CarSounds sounds;
 };

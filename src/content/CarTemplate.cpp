@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/audio/EngineSound.h"
 #include "engine/spline/SplineProjector.h"
+#include "garage/CarParts.h"
 #include "platform/Layers.h"
 
 namespace cs {
@@ -44,8 +45,27 @@ AudioSource& AddSource(Engine& e, Transform& parent, const std::string& name) {
   return src;
 }
 
-GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const std::shared_ptr<const Mesh>& bodyMesh,
-                  const std::shared_ptr<const Mesh>& wheelMesh, const Template& trail, Transform* parent) {
+// A part model: one object whose renderer is on its root, so the fitted part is the mount's
+// child and, for wheels, the driving model's wheel mesh.
+Template PartTemplate(std::string name, std::shared_ptr<const Mesh> mesh) {
+  return [name = std::move(name), mesh = std::move(mesh)](Engine& e) -> GameObject& {
+    GameObject& o = e.CreateObject(name);
+    o.AddComponent<MeshRenderer>().mesh = mesh;
+    return o;
+  };
+}
+
+template <size_t N>
+void AddModels(std::vector<Template>& models, std::vector<std::string>& names, const char* kind,
+               const std::vector<std::shared_ptr<const Mesh>>& meshes, const char* const (&styleNames)[N]) {
+  for (size_t i = 0; i < meshes.size() && i < N; ++i) {
+    models.push_back(PartTemplate(kind, meshes[i]));
+    names.emplace_back(styleNames[i]);
+  }
+}
+
+GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const CarMeshes& meshes, const Template& trail,
+                  Transform* parent, CarLookFitting fitting) {
   e.BeginBatch();
   GameObject& root = e.CreateObject("Car_" + std::to_string(car.index), parent);
   root.layer = layers::kPlayerCar;
@@ -76,9 +96,32 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
   GameObject& body = e.CreateObject("Body", &anchor.transform());
   body.layer = layers::kPlayerCar;
   auto& bodyRenderer = body.AddComponent<MeshRenderer>();
-  bodyRenderer.mesh = bodyMesh;
+  bodyRenderer.mesh = meshes.body;
   bodyRenderer.material.SetColor("_PriColor", car.look.paint);
+  // Part mounts ride on the body, so fitted hoods and spoilers roll with it.
+  CarBodyLayout layout = MeasureCarBody(car.look.shape);
+  GameObject& hoodMount = e.CreateObject("HoodMount", &body.transform());
+  hoodMount.layer = layers::kPlayerCar;
+  hoodMount.transform().localPosition = layout.hoodCenter;
+  GameObject& spoilerMount = e.CreateObject("SpoilerMount", &body.transform());
+  spoilerMount.layer = layers::kPlayerCar;
+  spoilerMount.transform().localPosition = layout.spoilerPoint;
 
+  auto& parts = root.AddComponent<CarParts>();
+  parts.carIndex = car.index;
+  parts.bodyRenderer = &bodyRenderer;
+  parts.hoodVisual = &hoodMount.transform();
+  parts.spoilerVisual = &spoilerMount.transform();
+  AddModels(parts.wheelModels, parts.wheelNames, "Wheel", meshes.wheels, kWheelStyleNames);
+  AddModels(parts.hoodModels, parts.hoodNames, "Hood", meshes.hoods, kHoodStyleNames);
+  AddModels(parts.spoilerModels, parts.spoilerNames, "Spoiler", meshes.spoilers, kSpoilerStyleNames);
+  parts.wheelStyleDef = car.styles.wheel;
+  parts.hoodStyleDef = car.styles.hood;
+  parts.spoilerStyleDef = car.styles.spoiler;
+  parts.defaultColor = car.look.paint;
+
+  // The wheel containers hold an empty mount each (child 0); the fitted wheel becomes the
+  // mount's child 0, which is the wheel mesh the driving model spins.
   std::array<Transform*, 4> containers{};
   for (size_t i = 0; i < 4; ++i) {
     GameObject& base = e.CreateObject(kWheelBaseNames[i], &rt);
@@ -86,11 +129,8 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
     base.transform().localPosition = car.wheels.positions[i];
     GameObject& mount = e.CreateObject("WheelMount", &base.transform());
     mount.layer = layers::kPlayerCar;
-    GameObject& wheel = e.CreateObject("Wheel", &mount.transform());
-    wheel.layer = layers::kPlayerCar;
-    auto& wr = wheel.AddComponent<MeshRenderer>();
-    wr.mesh = wheelMesh;
     containers[i] = &base.transform();
+    parts.wheelVisuals.push_back(&mount.transform());
   }
 
   // Sounds: each source on its own child, so the engine voice keeps the root's source.
@@ -150,6 +190,10 @@ GameObject& Build(Engine& e, const CarData& car, const ClipLibrary& clips, const
   cc.bovSource = &bov;
   cc.SetEnabled(false);
 
+  // The mounts are empty as authored. Where no appearance component fits the saved look on
+  // creation, the built-in look is fitted here, so the driving model finds its wheels.
+  if (fitting == CarLookFitting::BuiltIn) FitBuiltInLook(e, parts);
+
   e.EndBatch();
   return root;
 }
@@ -172,8 +216,18 @@ std::shared_ptr<const Mesh> CarBodyMesh(const CarData& car) {
   return m;
 }
 
-std::shared_ptr<const Mesh> CarWheelMesh(const CarData& car) {
-  return std::make_shared<const Mesh>(MakeWheel(car.wheels.radius, car.wheels.width, car.wheels.spokes));
+CarMeshes MakeCarMeshes(const CarData& car) {
+  CarMeshes m;
+  m.body = CarBodyMesh(car);
+  CarBodyLayout layout = MeasureCarBody(car.look.shape);
+  for (size_t i = 0; i < std::size(kWheelStyleNames); ++i)
+    m.wheels.push_back(std::make_shared<const Mesh>(
+        MakeWheelStyle(WheelStyle(i), car.wheels.radius, car.wheels.width, car.wheels.spokes)));
+  for (size_t i = 0; i < std::size(kHoodStyleNames); ++i)
+    m.hoods.push_back(std::make_shared<const Mesh>(MakeHood(HoodStyle(i), layout.hoodSize)));
+  for (size_t i = 0; i < std::size(kSpoilerStyleNames); ++i)
+    m.spoilers.push_back(std::make_shared<const Mesh>(MakeSpoiler(SpoilerStyle(i), layout.spoilerWidth)));
+  return m;
 }
 
 Template MakeTrailTemplate(const TrailSettings& s) {
@@ -189,18 +243,18 @@ Template MakeTrailTemplate(const TrailSettings& s) {
   };
 }
 
-GameObject& BuildCar(Engine& engine, const CarData& car, const ClipLibrary& clips, Transform* parent) {
-  return Build(engine, car, clips, CarBodyMesh(car), CarWheelMesh(car), MakeTrailTemplate(car.effects.trail), parent);
+GameObject& BuildCar(Engine& engine, const CarData& car, const ClipLibrary& clips, Transform* parent,
+                     CarLookFitting fitting) {
+  return Build(engine, car, clips, MakeCarMeshes(car), MakeTrailTemplate(car.effects.trail), parent, fitting);
 }
 
-Template MakeCarTemplate(const CarData& car, std::shared_ptr<const ClipLibrary> clips) {
+Template MakeCarTemplate(const CarData& car, std::shared_ptr<const ClipLibrary> clips, CarLookFitting fitting) {
   auto data = std::make_shared<const CarData>(car);
-  auto body = CarBodyMesh(car);
-  auto wheel = CarWheelMesh(car);
+  auto meshes = std::make_shared<const CarMeshes>(MakeCarMeshes(car));
   Template trail = MakeTrailTemplate(car.effects.trail);
   if (!clips) clips = std::make_shared<const ClipLibrary>();
-  return [data, clips, body, wheel, trail](Engine& e) -> GameObject& {
-    return Build(e, *data, *clips, body, wheel, trail, nullptr);
+  return [data, clips, meshes, trail, fitting](Engine& e) -> GameObject& {
+    return Build(e, *data, *clips, *meshes, trail, nullptr, fitting);
   };
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,35 @@ TEST(CarData, EveryShippedCarLoadsWithSaneValues) {
   EXPECT_NE(cars[1].look.paintText, cars[2].look.paintText);
   EXPECT_NE(cars[0].look.shape.style, cars[1].look.shape.style);
   EXPECT_NE(cars[0].tuning.maxSpeed, cars[2].tuning.maxSpeed);
+}
+
+// The garage's sixteen cars: indexes 0 to 15, each its own body and paint, with a tuning
+// spread a player feels.
+TEST(CarData, SixteenCarsEachWithItsOwnBodyAndFeel) {
+  Log log;
+  std::vector<CarData> cars = LoadCarList(CS_DATA_DIR, log);
+  ASSERT_EQ(cars.size(), 16u);
+  std::set<std::string> names, paints;
+  std::set<int> styles;
+  auto spread = [&](auto get) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const CarData& c : cars) lo = std::min(lo, get(c)), hi = std::max(hi, get(c));
+    return hi / lo;
+  };
+  for (const CarData& c : cars) {
+    names.insert(c.name);
+    paints.insert(c.look.paintText);
+    styles.insert(int(c.look.shape.style));
+  }
+  EXPECT_EQ(names.size(), 16u);
+  EXPECT_EQ(paints.size(), 16u);
+  EXPECT_GE(styles.size(), 9u) << "every body style is driven by some car";
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.maxSpeed; }), 1.25f);
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.acceleration; }), 1.15f);
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.turnSpeed; }), 1.25f);
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.driftThreshold; }), 1.2f);
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.bodyRoll; }), 3.0f);
+  EXPECT_GE(spread([](const CarData& c) { return c.tuning.driftAssist; }), 1.2f);
 }
 
 TEST(CarData, ReadsTheAuthoredValues) {
@@ -116,6 +146,11 @@ const BrokenCase kBroken[] = {
      "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
     {"colour with a prefix", [](json& j) { j["look"]["paint"] = "#D8322B"; },
      "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
+    {"unknown wheel style", [](json& j) { j["styles"]["wheel"] = "square"; },
+     "field \"styles.wheel\" must be one of \"spokes\", \"dish\", \"mesh\", \"twin\", \"turbine\", \"steel\""},
+    {"spoiler style as a number", [](json& j) { j["styles"]["spoiler"] = 2; }, "field \"styles.spoiler\" must be a text"},
+    {"no styles", [](json& j) { j.erase("styles"); }, "field \"styles\" is missing"},
+    {"flares too wide", [](json& j) { j["look"]["flares"] = 0.5; }, "field \"look.flares\" must be from 0 to 0.3"},
     {"colour in lower case", [](json& j) { j["look"]["paint"] = "d8322b"; },
      "field \"look.paint\" must be colour text RRGGBB (six upper-case hexadecimal digits)"},
     {"colour as a number", [](json& j) { j["look"]["paint"] = 0xD8322B; }, "field \"look.paint\" must be a text"},
@@ -132,7 +167,7 @@ const BrokenCase kBroken[] = {
      "field \"body.colliders\" must hold at least 1 entries"},
     {"gravity flag as number", [](json& j) { j["body"]["useGravity"] = 1; }, "field \"body.useGravity\" must be true or false"},
     {"unknown body style", [](json& j) { j["look"]["style"] = "truck"; },
-     "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\""},
+     "field \"look.style\" must be one of \"coupe\", \"hatch\", \"wagon\", \"sedan\", \"pickup\", \"roadster\", \"van\", \"fastback\", \"wedge\""},
     {"emitter colour of seven digits", [](json& j) { j["effects"]["smoke"]["startColor"] = "FFFFFF0"; },
      "field \"effects.smoke.startColor\" must be colour text RRGGBB or RRGGBBAA (upper-case hexadecimal digits)"},
     {"emitter colour as a list", [](json& j) { j["effects"]["smoke"]["startColor"] = {1, 1, 1, 1}; },

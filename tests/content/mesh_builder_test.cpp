@@ -1,6 +1,8 @@
 // Procedural meshes: extents, outward winding, normals, paintable parts and ribbons.
 #include <cmath>
 #include <functional>
+#include <set>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -210,6 +212,123 @@ TEST(CarBody, EveryStyleHasPaintGlassTrimAndLights) {
     EXPECT_NEAR(paintTop, s.hullHeight + s.cabinHeight, 0.06f) << "the roof is painted";
     ExpectUnitNormals(m);
   }
+}
+
+} // namespace
+} // namespace cs
+
+namespace cs {
+namespace {
+
+struct BodyCase {
+  BodyStyle style;
+  bool roof;     // a painted roof is the top of the body
+  bool roofSpoiler;
+};
+
+// Every body style the car files name has paint, glass, both kinds of lights and its extras,
+// and a layout that puts the bonnet ahead of the windscreen and the spoiler at the back.
+TEST(CarBody, EveryStyleKeepsItsLayout) {
+  const BodyCase cases[] = {
+      {BodyStyle::Coupe, true, false},   {BodyStyle::Hatch, true, true},   {BodyStyle::Wagon, true, true},
+      {BodyStyle::Sedan, true, false},   {BodyStyle::Pickup, true, false}, {BodyStyle::Roadster, false, false},
+      {BodyStyle::Van, true, true},      {BodyStyle::Fastback, true, false}, {BodyStyle::Wedge, true, false},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(int(c.style));
+    CarBodyShape s;
+    s.style = c.style;
+    s.flares = 0.06f;
+    s.lightPod = true;
+    s.roofRack = c.roof;
+    Mesh m = MakeCarBody(s);
+    EXPECT_NEAR(m.bounds.min.y, 0, 1e-4f) << "the sill is the origin";
+    EXPECT_LE(m.bounds.max.y, s.hullHeight + s.cabinHeight + 0.1f);
+    EXPECT_GT(m.bounds.size().x, s.width + 2 * s.flares - 0.05f) << "the flares stand out of the sides";
+    bool glass = false, head = false, tail = false;
+    float paintTop = 0;
+    for (const Vertex& v : m.vertices) {
+      if (IsPaint(v.color)) paintTop = std::max(paintTop, v.position.y);
+      glass |= v.color == colors::kGlass;
+      head |= v.color == colors::kHeadlight && v.position.z > 0;
+      tail |= v.color == colors::kTaillight && v.position.z < 0;
+    }
+    EXPECT_TRUE(glass && head && tail);
+    if (c.roof) EXPECT_NEAR(paintTop, s.hullHeight + s.cabinHeight, 0.06f) << "the roof is painted";
+    else EXPECT_LT(paintTop, s.hullHeight + s.cabinHeight - 0.1f) << "an open car has no roof";
+    ExpectUnitNormals(m);
+
+    CarBodyLayout l = MeasureCarBody(s);
+    EXPECT_EQ(l.spoilerOnRoof, c.roofSpoiler);
+    EXPECT_GT(l.hoodCenter.z - l.hoodSize.y * 0.5f, -s.length * 0.5f);
+    EXPECT_LT(l.hoodCenter.z + l.hoodSize.y * 0.5f, s.length * 0.5f) << "the bonnet ends before the nose";
+    EXPECT_FLOAT_EQ(l.hoodCenter.y, s.hullHeight);
+    EXPECT_LT(l.hoodSize.x, s.width);
+    EXPECT_LT(l.spoilerPoint.z, 0) << "spoilers stand at the back";
+    EXPECT_GT(l.spoilerPoint.z, -s.length * 0.5f);
+    EXPECT_FLOAT_EQ(l.spoilerPoint.y, c.roofSpoiler ? s.hullHeight + s.cabinHeight : l.spoilerPoint.y);
+  }
+}
+
+// The colours of a mesh and its vertex count: two styles that match in both look alike.
+std::pair<size_t, std::set<std::tuple<float, float, float>>> Signature(const Mesh& m) {
+  std::set<std::tuple<float, float, float>> cols;
+  for (const Vertex& v : m.vertices) cols.insert({v.color.r, v.color.g, v.color.b});
+  return {m.vertices.size(), cols};
+}
+
+TEST(PartStyles, WheelsKeepTheirRadiusAndEachStyleDiffers) {
+  const float r = 0.36f, w = 0.26f;
+  std::set<std::pair<size_t, std::set<std::tuple<float, float, float>>>> seen;
+  for (size_t i = 0; i < std::size(kWheelStyleNames); ++i) {
+    SCOPED_TRACE(kWheelStyleNames[i]);
+    Mesh m = MakeWheelStyle(WheelStyle(i), r, w, 5);
+    EXPECT_NEAR(m.bounds.size().y * 0.5f, r, 1e-4f) << "the suspension lifts the wheel by half its height";
+    EXPECT_LT(m.bounds.size().x, w + 0.05f);
+    bool tread = false;
+    for (const Vertex& v : m.vertices) tread |= std::hypot(v.position.y, v.position.z) > r * 0.99f && v.color == colors::kTyre;
+    EXPECT_TRUE(tread);
+    // Both faces carry the rim, so left and right wheels look alike.
+    int left = 0, right = 0;
+    for (const Vertex& v : m.vertices)
+      if (std::abs(v.position.x) > w * 0.5f) (v.position.x > 0 ? right : left)++;
+    EXPECT_EQ(left, right);
+    EXPECT_TRUE(seen.insert(Signature(m)).second) << "looks like another style";
+  }
+  EXPECT_GE(seen.size(), 5u);
+}
+
+TEST(PartStyles, HoodsLieOnTheBonnetAndEachStyleDiffers) {
+  const Vec2 size{1.5f, 1.2f};
+  std::set<std::pair<size_t, std::set<std::tuple<float, float, float>>>> seen;
+  for (size_t i = 0; i < std::size(kHoodStyleNames); ++i) {
+    SCOPED_TRACE(kHoodStyleNames[i]);
+    Mesh m = MakeHood(HoodStyle(i), size);
+    EXPECT_NEAR(m.bounds.min.y, 0, 1e-4f);
+    EXPECT_NEAR(m.bounds.size().x, size.x, 1e-3f);
+    EXPECT_NEAR(m.bounds.size().z, size.y, 1e-3f);
+    EXPECT_LT(m.bounds.max.y, 0.2f);
+    bool paint = std::any_of(m.vertices.begin(), m.vertices.end(), [](const Vertex& v) { return IsPaint(v.color); });
+    EXPECT_EQ(paint, HoodStyle(i) != HoodStyle::Carbon) << "carbon shows bare weave; the rest take the paint";
+    EXPECT_TRUE(seen.insert(Signature(m)).second) << "looks like another style";
+  }
+  EXPECT_GE(seen.size(), 4u);
+}
+
+TEST(PartStyles, SpoilersStandOnTheirPointAndEachStyleDiffers) {
+  const float w = 1.6f;
+  std::set<std::pair<size_t, std::set<std::tuple<float, float, float>>>> seen;
+  for (size_t i = 0; i < std::size(kSpoilerStyleNames); ++i) {
+    SCOPED_TRACE(kSpoilerStyleNames[i]);
+    Mesh m = MakeSpoiler(SpoilerStyle(i), w);
+    EXPECT_NEAR(m.bounds.min.y, 0, 0.02f);
+    EXPECT_GE(m.bounds.size().x, w - 1e-3f);
+    EXPECT_LT(m.bounds.size().x, w * 1.1f);
+    EXPECT_LE(m.bounds.max.z, 1e-3f) << "a spoiler reaches back from its point";
+    EXPECT_TRUE(std::any_of(m.vertices.begin(), m.vertices.end(), [](const Vertex& v) { return IsPaint(v.color); }));
+    EXPECT_TRUE(seen.insert(Signature(m)).second) << "looks like another style";
+  }
+  EXPECT_GE(seen.size(), 5u);
 }
 
 } // namespace

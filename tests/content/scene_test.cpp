@@ -18,6 +18,7 @@
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineProjector.h"
 #include "events/EventManager.h"
+#include "garage/CarParts.h"
 #include "platform/SceneNames.h"
 
 namespace cs {
@@ -142,6 +143,90 @@ TEST_F(CarTemplateTest, TwoCopiesPaintIndependently) {
   ra->material.SetColor("_PriColor", Color{0, 1, 0, 1});
   EXPECT_EQ(rb->material.GetColor("_PriColor"), content.cars()[0].look.paint);
   EXPECT_EQ(ra->mesh, rb->mesh) << "copies share the mesh";
+}
+
+
+// The appearance's side of every car: renderers that take the paint, mounts that are empty
+// as authored, and part models of every style in the same order on every car.
+TEST_F(CarTemplateTest, EveryCarOffersItsPartsOnEmptyMounts) {
+  auto clips = content.CarClips(engine.log);
+  for (const CarData& data : content.cars()) {
+    SCOPED_TRACE(data.file);
+    GameObject& car = engine.Instantiate(MakeCarTemplate(data, clips, CarLookFitting::None));
+    auto* parts = car.GetComponent<CarParts>();
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->carIndex, data.index);
+    EXPECT_EQ(parts->defaultColor, data.look.paint);
+    auto* cc = car.GetComponent<CarController>();
+    ASSERT_NE(parts->bodyRenderer, nullptr);
+    EXPECT_EQ(parts->bodyRenderer, cc->bodyAnchor->gameObject().GetComponentInChildren<MeshRenderer>());
+    EXPECT_EQ(parts->bodyRenderer->material.GetColor("_PriColor"), data.look.paint);
+
+    ASSERT_EQ(parts->wheelVisuals.size(), 4u);
+    for (int w = 0; w < 4; ++w) {
+      Transform* mount = parts->wheelVisuals[size_t(w)];
+      ASSERT_NE(mount, nullptr);
+      EXPECT_EQ(mount, cc->wheelContainers[size_t(w)]->GetChild(0)) << "the wheel mount is child 0 of its container";
+      EXPECT_EQ(mount->childCount(), 0) << "empty as authored";
+    }
+    ASSERT_NE(parts->hoodVisual, nullptr);
+    ASSERT_NE(parts->spoilerVisual, nullptr);
+    EXPECT_EQ(parts->hoodVisual->childCount(), 0);
+    EXPECT_EQ(parts->spoilerVisual->childCount(), 0);
+    EXPECT_EQ(parts->hoodVisual->parent(), &parts->bodyRenderer->transform()) << "the hood rolls with the body";
+    EXPECT_EQ(parts->spoilerVisual->parent(), &parts->bodyRenderer->transform());
+
+    EXPECT_GE(parts->wheelModels.size(), 5u);
+    EXPECT_GE(parts->hoodModels.size(), 4u);
+    EXPECT_GE(parts->spoilerModels.size(), 5u);
+    EXPECT_EQ(parts->wheelNames.size(), parts->wheelModels.size());
+    EXPECT_EQ(parts->hoodNames.size(), parts->hoodModels.size());
+    EXPECT_EQ(parts->spoilerNames.size(), parts->spoilerModels.size());
+    EXPECT_EQ(parts->wheelNames[size_t(parts->wheelStyleDef)], kWheelStyleNames[data.styles.wheel]);
+    EXPECT_EQ(parts->hoodNames[size_t(parts->hoodStyleDef)], kHoodStyleNames[data.styles.hood]);
+    EXPECT_EQ(parts->spoilerNames[size_t(parts->spoilerStyleDef)], kSpoilerStyleNames[data.styles.spoiler]);
+    engine.DestroyImmediate(car);
+  }
+}
+
+TEST_F(CarTemplateTest, TheBuiltInLookFitsOnePaintedPartPerMount) {
+  for (size_t i = 0; i < content.cars().size(); ++i) {
+    const CarData& data = content.cars()[i];
+    SCOPED_TRACE(data.file);
+    GameObject& car = engine.Instantiate(content.CarTemplate(int(i), engine.log));
+    auto* parts = car.GetComponent<CarParts>();
+    ASSERT_NE(parts, nullptr);
+    for (Transform* mount : parts->wheelVisuals) {
+      ASSERT_EQ(mount->childCount(), 1);
+      auto* r = mount->GetChild(0)->gameObject().GetComponent<MeshRenderer>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_FALSE(r->material.HasColor("_PriColor")) << "wheels are not painted";
+      EXPECT_EQ(mount->GetChild(0)->gameObject().layer, 8);
+    }
+    for (Transform* mount : {parts->hoodVisual, parts->spoilerVisual}) {
+      ASSERT_EQ(mount->childCount(), 1);
+      auto* r = mount->GetChild(0)->gameObject().GetComponent<MeshRenderer>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->material.GetColor("_PriColor"), data.look.paint);
+      // Each part has its own material: painting it leaves the body as it is.
+      r->material.SetColor("_PriColor", Color{0, 1, 0, 1});
+      EXPECT_EQ(parts->bodyRenderer->material.GetColor("_PriColor"), data.look.paint);
+    }
+    engine.DestroyImmediate(car);
+  }
+}
+
+TEST_F(CarTemplateTest, AStyleOutsideItsListFitsTheFirstAndSaysSo) {
+  GameObject& car = engine.Instantiate(MakeCarTemplate(content.cars()[0], content.CarClips(engine.log), CarLookFitting::None));
+  auto* parts = car.GetComponent<CarParts>();
+  ASSERT_NE(parts, nullptr);
+  parts->hoodStyleDef = 99;
+  parts->wheelStyleDef = -1;
+  FitBuiltInLook(engine, *parts);
+  EXPECT_EQ(parts->hoodVisual->childCount(), 1);
+  EXPECT_EQ(parts->wheelVisuals[0]->childCount(), 1);
+  EXPECT_TRUE(engine.log.ContainsSubstring("no hood style 99"));
+  EXPECT_TRUE(engine.log.ContainsSubstring("no wheel style -1"));
 }
 
 class TestGroundTest : public ::testing::Test {

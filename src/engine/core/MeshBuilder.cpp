@@ -339,56 +339,181 @@ Mesh MakeRibbon(std::span<const Vec3> points, const RibbonOptions& opt, Color co
 
 // --- car body -----------------------------------------------------------------------
 
-Mesh MakeCarBody(const CarBodyShape& s) {
-  MeshBuilder b("car_body");
-  float L = std::max(s.length, 1.0f), W = std::max(s.width, 0.5f);
-  float H = std::max(s.hullHeight, 0.2f), C = std::max(s.cabinHeight, 0.1f);
-  float bevel = std::max(s.bevel, 0.0f);
+namespace {
 
-  // Hull: a bevelled slab, slightly lower at the nose (a second, shorter slab on top at the
-  // rear gives the wedge of a sports car without sloped faces).
-  b.AddRoundedBox({0, H * 0.5f, 0}, {W, H, L}, bevel, colors::kPaint);
+// The cabin of a body style: floor (zb) and roof (zt) ends, rear and front, half widths at
+// floor and roof, and how many pillars split the side glass. Shared by the body and the
+// layout of its parts, so a hood always ends at the windscreen.
+struct Cabin {
+  float zb0 = 0, zb1 = 0, zt0 = 0, zt1 = 0;
+  float wb = 0, wt = 0, y0 = 0, y1 = 0;
+  int pillars = 1;
+  bool open = false; // no roof: a windscreen and a cockpit
+};
 
-  // Cabin: a frustum of a box; the glass sides are dark, the roof is paint.
+struct BodyDims {
+  float L, W, H, C, bevel;
+};
+
+BodyDims DimsOf(const CarBodyShape& s) {
+  return {std::max(s.length, 1.0f), std::max(s.width, 0.5f), std::max(s.hullHeight, 0.2f),
+          std::max(s.cabinHeight, 0.1f), std::max(s.bevel, 0.0f)};
+}
+
+Cabin CabinOf(const CarBodyShape& s) {
+  BodyDims d = DimsOf(s);
+  float L = d.L, C = d.C;
   float cl = std::clamp(s.cabinLength, 0.6f, L * 0.85f);
-  float zb0, zb1, zt0, zt1; // cabin floor and roof, rear and front ends
+  float off = s.cabinOffset;
+  Cabin c;
   switch (s.style) {
   case BodyStyle::Hatch:
-    zb0 = -L * 0.5f + 0.12f;
-    zb1 = zb0 + cl;
-    zt0 = zb0 + 0.12f;
-    zt1 = zb1 - cl * 0.35f;
+    c.zb0 = -L * 0.5f + 0.12f;
+    c.zb1 = c.zb0 + cl;
+    c.zt0 = c.zb0 + 0.12f;
+    c.zt1 = c.zb1 - cl * 0.35f;
     break;
   case BodyStyle::Wagon:
-    zb0 = -L * 0.5f + 0.08f;
-    zb1 = s.cabinOffset + cl * 0.5f;
-    zt0 = zb0 + 0.05f;
-    zt1 = zb1 - cl * 0.3f;
+    c.zb0 = -L * 0.5f + 0.08f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + 0.05f;
+    c.zt1 = c.zb1 - cl * 0.3f;
+    c.pillars = 2;
+    break;
+  case BodyStyle::Sedan:
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + cl * 0.22f;
+    c.zt1 = c.zb1 - cl * 0.26f;
+    c.pillars = 2;
+    break;
+  case BodyStyle::Pickup:
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + 0.04f;
+    c.zt1 = c.zb1 - cl * 0.3f;
+    break;
+  case BodyStyle::Roadster:
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0;
+    c.zt1 = c.zb1 - C * 0.7f;
+    c.open = true;
+    break;
+  case BodyStyle::Van:
+    c.zb0 = -L * 0.5f + 0.06f;
+    c.zb1 = std::min(c.zb0 + cl, L * 0.5f - 0.3f);
+    c.zt0 = c.zb0 + 0.03f;
+    c.zt1 = c.zb1 - C * 0.45f;
+    c.pillars = 2;
+    break;
+  case BodyStyle::Fastback:
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + cl * 0.48f;
+    c.zt1 = c.zb1 - cl * 0.3f;
+    break;
+  case BodyStyle::Wedge:
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + cl * 0.3f;
+    c.zt1 = c.zb1 - cl * 0.48f;
     break;
   case BodyStyle::Coupe:
   default:
-    zb0 = s.cabinOffset - cl * 0.5f;
-    zb1 = s.cabinOffset + cl * 0.5f;
-    zt0 = zb0 + cl * 0.3f;
-    zt1 = zb1 - cl * 0.28f;
+    c.zb0 = off - cl * 0.5f;
+    c.zb1 = off + cl * 0.5f;
+    c.zt0 = c.zb0 + cl * 0.3f;
+    c.zt1 = c.zb1 - cl * 0.28f;
     break;
   }
-  float wb = W * 0.84f * 0.5f, wt = W * 0.7f * 0.5f;
-  float y0 = H, y1 = H + C;
-  Vec3 bl0(-wb, y0, zb0), br0(wb, y0, zb0), bl1(-wb, y0, zb1), br1(wb, y0, zb1);
-  Vec3 tl0(-wt, y1, zt0), tr0(wt, y1, zt0), tl1(-wt, y1, zt1), tr1(wt, y1, zt1);
-  b.AddQuadFacing(tl0, tr0, tr1, tl1, vec3::up, colors::kPaint);                     // roof
-  b.AddQuadFacing(bl1, br1, tr1, tl1, {0, 0.5f, 1}, colors::kGlass);                // windscreen
-  b.AddQuadFacing(bl0, br0, tr0, tl0, {0, 0.5f, -1}, colors::kGlass);               // rear glass
-  b.AddQuadFacing(bl0, bl1, tl1, tl0, {-1, 0.3f, 0}, colors::kGlass);               // left side
-  b.AddQuadFacing(br0, br1, tr1, tr0, {1, 0.3f, 0}, colors::kGlass);                // right side
-  // Pillars between the side windows, in paint, standing a hair proud of the glass.
-  float zp = (zb0 + zb1) * 0.5f, zpt = (zt0 + zt1) * 0.5f;
-  for (float sx : {-1.0f, 1.0f}) {
-    Vec3 o(sx * 0.006f, 0, 0);
-    Vec3 a(sx * wb, y0, zp - 0.06f), c(sx * wt, y1, zpt + 0.06f);
-    Vec3 bq(sx * wb, y0, zp + 0.06f), d(sx * wt, y1, zpt - 0.06f);
-    b.AddQuadFacing(a + o, bq + o, c + o, d + o, {sx, 0.3f, 0}, colors::kPaint);
+  c.zb0 = std::max(c.zb0, -L * 0.5f + 0.04f);
+  c.zb1 = std::min(c.zb1, L * 0.5f - 0.1f);
+  c.wb = d.W * 0.84f * 0.5f;
+  c.wt = d.W * (s.style == BodyStyle::Van ? 0.8f : 0.7f) * 0.5f;
+  c.y0 = d.H;
+  c.y1 = d.H + C;
+  return c;
+}
+
+bool SpoilerOnRoof(BodyStyle s) { return s == BodyStyle::Hatch || s == BodyStyle::Wagon || s == BodyStyle::Van; }
+
+} // namespace
+
+Mesh MakeCarBody(const CarBodyShape& s) {
+  MeshBuilder b("car_body");
+  BodyDims d = DimsOf(s);
+  float L = d.L, W = d.W, H = d.H;
+  Cabin c = CabinOf(s);
+
+  // Hull: a bevelled slab.
+  b.AddRoundedBox({0, H * 0.5f, 0}, {W, H, L}, d.bevel, colors::kPaint);
+
+  float y0 = c.y0, y1 = c.y1, wb = c.wb, wt = c.wt;
+  if (!c.open) {
+    // Cabin: a frustum of a box; the glass sides are dark, the roof is paint.
+    Vec3 bl0(-wb, y0, c.zb0), br0(wb, y0, c.zb0), bl1(-wb, y0, c.zb1), br1(wb, y0, c.zb1);
+    Vec3 tl0(-wt, y1, c.zt0), tr0(wt, y1, c.zt0), tl1(-wt, y1, c.zt1), tr1(wt, y1, c.zt1);
+    b.AddQuadFacing(tl0, tr0, tr1, tl1, vec3::up, colors::kPaint);                     // roof
+    b.AddQuadFacing(bl1, br1, tr1, tl1, {0, 0.5f, 1}, colors::kGlass);                // windscreen
+    b.AddQuadFacing(bl0, br0, tr0, tl0, {0, 0.5f, -1}, colors::kGlass);               // rear glass
+    b.AddQuadFacing(bl0, bl1, tl1, tl0, {-1, 0.3f, 0}, colors::kGlass);               // left side
+    b.AddQuadFacing(br0, br1, tr1, tr0, {1, 0.3f, 0}, colors::kGlass);                // right side
+    // Pillars between the side windows, in paint, standing a hair proud of the glass.
+    for (int p = 0; p < c.pillars; ++p) {
+      float f = c.pillars == 1 ? 0.5f : 0.36f + 0.34f * float(p);
+      float zp = c.zb0 + (c.zb1 - c.zb0) * f, zpt = c.zt0 + (c.zt1 - c.zt0) * f;
+      for (float sx : {-1.0f, 1.0f}) {
+        Vec3 o(sx * 0.006f, 0, 0);
+        Vec3 a(sx * wb, y0, zp - 0.06f), cc(sx * wt, y1, zpt + 0.06f);
+        Vec3 bq(sx * wb, y0, zp + 0.06f), dd(sx * wt, y1, zpt - 0.06f);
+        b.AddQuadFacing(a + o, bq + o, cc + o, dd + o, {sx, 0.3f, 0}, colors::kPaint);
+      }
+    }
+    if (s.roofRack) {
+      for (float f : {0.15f, 0.85f})
+        b.AddBox({0, y1 + 0.05f, c.zt0 + (c.zt1 - c.zt0) * f}, {wt * 1.9f, 0.04f, 0.05f}, colors::kTrim);
+      for (float sx : {-1.0f, 1.0f}) {
+        b.AddBox({sx * wt * 0.9f, y1 + 0.025f, (c.zt0 + c.zt1) * 0.5f}, {0.05f, 0.05f, (c.zt1 - c.zt0) * 0.9f}, colors::kTrim);
+      }
+    }
+  } else {
+    // Open cockpit: a dark tub, two seats with fairings behind them, a framed windscreen.
+    float zc0 = c.zb0 + 0.05f, zc1 = c.zb1 - 0.05f;
+    b.AddBox({0, y0 + 0.004f, (zc0 + zc1) * 0.5f}, {wb * 1.8f, 0.01f, zc1 - zc0}, colors::kTrim);
+    for (float sx : {-1.0f, 1.0f}) {
+      float seatZ = c.zb0 + (c.zb1 - c.zb0) * 0.35f;
+      b.AddBox({sx * W * 0.2f, y0 + 0.1f, seatZ}, {W * 0.24f, 0.2f, 0.34f}, colors::kTrim);
+      b.AddBox({sx * W * 0.2f, y0 + 0.25f, seatZ - 0.16f}, {W * 0.24f, 0.5f, 0.08f}, colors::kTrim);
+      b.AddRoundedBox({sx * W * 0.2f, y0 + 0.1f, c.zb0 - 0.1f}, {W * 0.24f, 0.2f, 0.5f}, 0.06f, colors::kPaint);
+    }
+    Vec3 bl1(-wb, y0, c.zb1), br1(wb, y0, c.zb1), tl1(-wt, y1, c.zt1), tr1(wt, y1, c.zt1);
+    b.AddQuadFacing(bl1, br1, tr1, tl1, {0, 0.5f, 1}, colors::kGlass);
+    b.AddQuadFacing(bl1, br1, tr1, tl1, {0, -0.5f, -1}, colors::kGlass); // seen from the seats too
+    Vec3 up = glm::normalize(tl1 - bl1);
+    for (float sx : {-1.0f, 1.0f}) {
+      Vec3 foot(sx * wb, y0, c.zb1), top(sx * wt, y1, c.zt1);
+      Vec3 mid = (foot + top) * 0.5f;
+      float len = glm::length(top - foot);
+      float ang = std::atan2(up.z, up.y); // lean of the frame about x
+      b.SetTransform(glm::translate(Mat4(1.0f), mid) * glm::rotate(Mat4(1.0f), -ang, Vec3(1, 0, 0)));
+      b.AddBox(vec3::zero, {0.04f, len, 0.04f}, colors::kTrim);
+      b.ResetTransform();
+    }
+    b.AddBox({0, y1, c.zt1}, {wt * 2.0f + 0.04f, 0.04f, 0.04f}, colors::kTrim);
+  }
+
+  if (s.style == BodyStyle::Pickup) {
+    // The bed behind the cab: a dark floor between painted walls and a tailgate.
+    float zr = -L * 0.5f + 0.06f, zf = c.zb0 - 0.04f;
+    if (zf - zr > 0.3f) {
+      float wall = 0.26f, len = zf - zr, zm = (zr + zf) * 0.5f;
+      b.AddBox({0, H + 0.005f, zm}, {W - 0.2f, 0.01f, len}, colors::kTrim);
+      for (float sx : {-1.0f, 1.0f})
+        b.AddRoundedBox({sx * (W * 0.5f - 0.06f), H + wall * 0.5f, zm}, {0.1f, wall, len}, 0.02f, colors::kPaint);
+      b.AddRoundedBox({0, H + wall * 0.5f, zr + 0.04f}, {W - 0.02f, wall, 0.08f}, 0.02f, colors::kPaint);
+      b.AddRoundedBox({0, H + wall * 0.5f, zf - 0.04f}, {W - 0.02f, wall, 0.08f}, 0.02f, colors::kPaint);
+    }
   }
 
   // Bumpers, grille, skirts: trim.
@@ -397,18 +522,239 @@ Mesh MakeCarBody(const CarBodyShape& s) {
   b.AddBox({0, H * 0.55f, L * 0.5f + 0.005f}, {W * 0.36f, H * 0.22f, 0.02f}, colors::kTrim);
   for (float sx : {-1.0f, 1.0f})
     b.AddBox({sx * W * 0.5f, H * 0.08f, 0}, {0.04f, H * 0.16f, L * 0.6f}, colors::kTrim);
+  if (s.style == BodyStyle::Wedge)
+    for (float sx : {-1.0f, 1.0f}) // side intakes ahead of the rear wheels
+      b.AddBox({sx * W * 0.5f, H * 0.55f, c.zb0 + 0.15f}, {0.03f, H * 0.4f, 0.55f}, colors::kVentHole);
+
+  // Wheel arch flares over both axles.
+  if (s.flares > 0)
+    for (float az : {s.axleFront, s.axleRear})
+      for (float sx : {-1.0f, 1.0f})
+        b.AddRoundedBox({sx * (W * 0.5f + s.flares * 0.5f - 0.01f), H * 0.62f, az}, {s.flares + 0.02f, H * 0.5f, 1.0f},
+                        0.03f, colors::kTrim);
 
   // Lights.
   for (float sx : {-1.0f, 1.0f}) {
     b.AddBox({sx * W * 0.33f, H * 0.62f, L * 0.5f + 0.01f}, {W * 0.2f, H * 0.14f, 0.03f}, colors::kHeadlight);
     b.AddBox({sx * W * 0.35f, H * 0.65f, -L * 0.5f - 0.01f}, {W * 0.18f, H * 0.12f, 0.03f}, colors::kTaillight);
   }
+  if (s.lightPod)
+    for (float fx : {-0.3f, -0.11f, 0.11f, 0.3f}) {
+      b.AddBox({fx * W, H * 0.42f, L * 0.5f + 0.1f}, {0.2f, 0.2f, 0.05f}, colors::kTrim);
+      b.AddBox({fx * W, H * 0.42f, L * 0.5f + 0.13f}, {0.15f, 0.15f, 0.02f}, colors::kHeadlight);
+    }
 
   if (s.spoiler) {
     float zs = -L * 0.5f + 0.18f;
     for (float sx : {-1.0f, 1.0f})
       b.AddBox({sx * W * 0.32f, H + 0.09f, zs}, {0.05f, 0.18f, 0.1f}, colors::kTrim);
     b.AddRoundedBox({0, H + 0.2f, zs - 0.03f}, {W * 0.92f, 0.05f, 0.3f}, 0.02f, colors::kPaint);
+  }
+  return b.Build();
+}
+
+CarBodyLayout MeasureCarBody(const CarBodyShape& s) {
+  BodyDims d = DimsOf(s);
+  Cabin c = CabinOf(s);
+  CarBodyLayout out;
+  // The bonnet runs from the windscreen's foot to just short of the nose.
+  float zBack = c.zb1 + 0.04f, zFront = d.L * 0.5f - d.bevel - 0.06f;
+  if (zFront - zBack < 0.2f) zBack = zFront - 0.2f;
+  out.hoodCenter = {0, d.H, (zBack + zFront) * 0.5f};
+  out.hoodSize = {std::max(d.W - 2 * d.bevel - 0.12f, 0.3f), zFront - zBack};
+  if (SpoilerOnRoof(s.style)) {
+    // No deck behind the cabin: the spoiler overhangs the rear glass from the roof's edge.
+    out.spoilerOnRoof = true;
+    out.spoilerPoint = {0, c.y1, c.zt0 + 0.22f};
+    out.spoilerWidth = c.wt * 2.0f * 0.96f;
+  } else {
+    float y = s.style == BodyStyle::Pickup ? d.H + 0.26f : d.H;
+    float z = -d.L * 0.5f + d.bevel + 0.3f;
+    if (!c.open && s.style != BodyStyle::Pickup) z = std::min(z, c.zb0 - 0.02f);
+    out.spoilerPoint = {0, y, z};
+    out.spoilerWidth = d.W * 0.9f;
+  }
+  return out;
+}
+
+// --- fitted parts -----------------------------------------------------------------------
+
+namespace {
+
+// A thin box standing on a wheel face along `dir` (in the y-z plane), from radius r0 to r1.
+void AddRimBar(MeshBuilder& b, float x, float angle, float r0, float r1, float thick, float depth, Color col,
+               float skew = 0) {
+  Vec3 dir(0, std::cos(angle), std::sin(angle));
+  Vec3 mid = Vec3(x, 0, 0) + dir * ((r0 + r1) * 0.5f);
+  b.SetTransform(glm::translate(Mat4(1.0f), mid) * glm::rotate(Mat4(1.0f), angle + skew, Vec3(1, 0, 0)));
+  b.AddBox(vec3::zero, {depth, r1 - r0, thick}, col);
+  b.ResetTransform();
+}
+
+} // namespace
+
+Mesh MakeWheelStyle(WheelStyle style, float radius, float width, int spokes) {
+  if (style == WheelStyle::Spokes) return MakeWheel(radius, width, spokes);
+  MeshBuilder b(std::string("wheel_") + kWheelStyleNames[int(style)]);
+  const int seg = 18;
+  const float r = radius, hw = width * 0.5f;
+  b.AddCylinder(vec3::zero, r, width, seg, colors::kTyre, colors::kTyre);
+  for (float side : {1.0f, -1.0f}) {
+    // Layers stand a little proud of the sidewall so that each one shows over the last.
+    auto at = [&](float layer) { return side * (hw + 0.004f * layer); };
+    switch (style) {
+    case WheelStyle::Dish: // a flat polished face, a ring of round holes, a bright lip
+      b.AddDisc({at(1), 0, 0}, 0, r * 0.64f, seg, side, colors::kSilver);
+      b.AddDisc({at(2), 0, 0}, r * 0.57f, r * 0.65f, seg, side, colors::kChrome);
+      for (int i = 0; i < 8; ++i) {
+        float a = kTau * float(i) / 8.0f;
+        b.AddDisc({at(2), std::cos(a) * r * 0.4f, std::sin(a) * r * 0.4f}, 0, r * 0.075f, 8, side, colors::kVentHole);
+      }
+      b.AddDisc({at(2), 0, 0}, 0, r * 0.13f, 8, side, colors::kChrome);
+      break;
+    case WheelStyle::Mesh: // a gold lattice of crossing wires over a dark well
+      b.AddDisc({at(1), 0, 0}, 0, r * 0.62f, seg, side, colors::kTrim);
+      b.AddDisc({at(2), 0, 0}, r * 0.55f, r * 0.65f, seg, side, colors::kGold);
+      for (int i = 0; i < 10; ++i) {
+        float a = kTau * float(i) / 10.0f;
+        AddRimBar(b, at(2), a, r * 0.12f, r * 0.58f, r * 0.035f, 0.008f, colors::kGold, 0.45f);
+        AddRimBar(b, at(2.5f), a, r * 0.12f, r * 0.58f, r * 0.035f, 0.008f, colors::kGold, -0.45f);
+      }
+      b.AddDisc({at(3), 0, 0}, 0, r * 0.16f, 8, side, colors::kGold);
+      break;
+    case WheelStyle::Twin: // five pairs of slim gunmetal spokes
+      b.AddDisc({at(1), 0, 0}, 0, r * 0.62f, seg, side, colors::kTrim);
+      b.AddDisc({at(2), 0, 0}, r * 0.56f, r * 0.64f, seg, side, colors::kGunmetal);
+      for (int i = 0; i < 5; ++i)
+        for (float da : {-0.13f, 0.13f}) {
+          float a = kTau * float(i) / 5.0f + da;
+          AddRimBar(b, at(2), a, r * 0.12f, r * 0.58f, r * 0.06f, 0.012f, colors::kGunmetal, -da * 0.8f);
+        }
+      b.AddDisc({at(2), 0, 0}, 0, r * 0.15f, 8, side, colors::kGunmetal);
+      break;
+    case WheelStyle::Turbine: { // swept blades like a fan, silver over dark
+      b.AddDisc({at(1), 0, 0}, 0, r * 0.62f, seg, side, colors::kTrim);
+      b.AddDisc({at(2), 0, 0}, r * 0.56f, r * 0.64f, seg, side, colors::kSilver);
+      const int blades = 12;
+      for (int i = 0; i < blades; ++i) {
+        float a = kTau * float(i) / float(blades);
+        float sweep = side * 0.42f;
+        Vec3 in(at(2), std::cos(a) * r * 0.15f, std::sin(a) * r * 0.15f);
+        Vec3 o0(at(2), std::cos(a + sweep) * r * 0.57f, std::sin(a + sweep) * r * 0.57f);
+        Vec3 o1(at(2), std::cos(a + sweep + 0.22f * side) * r * 0.57f, std::sin(a + sweep + 0.22f * side) * r * 0.57f);
+        b.AddTriangleFacing(in, o0, o1, {side, 0, 0}, colors::kSilver);
+      }
+      b.AddDisc({at(3), 0, 0}, 0, r * 0.16f, 8, side, colors::kSilver);
+      break;
+    }
+    case WheelStyle::Steel: // a plain black steel wheel: six holes, a chrome cap
+    default:
+      b.AddDisc({at(1), 0, 0}, 0, r * 0.63f, seg, side, colors::kSteel);
+      for (int i = 0; i < 6; ++i) {
+        float a = kTau * float(i) / 6.0f;
+        b.AddDisc({at(2), std::cos(a) * r * 0.42f, std::sin(a) * r * 0.42f}, 0, r * 0.085f, 8, side, colors::kVentHole);
+      }
+      b.AddDisc({at(2), 0, 0}, 0, r * 0.22f, 12, side, colors::kChrome);
+      break;
+    }
+  }
+  return b.Build();
+}
+
+Mesh MakeHood(HoodStyle style, Vec2 size) {
+  MeshBuilder b(std::string("hood_") + kHoodStyleNames[int(style)]);
+  const float w = std::max(size.x, 0.2f), l = std::max(size.y, 0.2f), t = 0.03f;
+  Color panel = style == HoodStyle::Carbon ? colors::kCarbon : colors::kPaint;
+  b.AddRoundedBox({0, t * 0.5f, 0}, {w, t, l}, 0.012f, panel);
+  switch (style) {
+  case HoodStyle::Scoop: { // a raised intake with a black mouth facing the wind
+    float sh = 0.13f, sl = l * 0.45f, sz = -l * 0.08f;
+    b.AddRoundedBox({0, t + sh * 0.5f, sz}, {w * 0.36f, sh, sl}, 0.02f, colors::kPaint);
+    b.AddBox({0, t + sh * 0.55f, sz + sl * 0.5f + 0.004f}, {w * 0.3f, sh * 0.7f, 0.012f}, colors::kVentHole);
+    break;
+  }
+  case HoodStyle::Vents: // two louvred vents either side of the centre
+    for (float sx : {-1.0f, 1.0f}) {
+      float vx = sx * w * 0.25f, vl = l * 0.4f;
+      b.AddBox({vx, t + 0.002f, l * 0.02f}, {w * 0.22f, 0.004f, vl}, colors::kVentHole);
+      for (int i = 0; i < 5; ++i) {
+        float z = l * 0.02f - vl * 0.4f + vl * 0.2f * float(i);
+        b.AddBox({vx, t + 0.012f, z}, {w * 0.22f, 0.02f, 0.03f}, colors::kTrim);
+      }
+    }
+    break;
+  case HoodStyle::Bulge: // a long power dome down the middle
+    b.AddRoundedBox({0, t + 0.03f, -l * 0.04f}, {w * 0.5f, 0.1f, l * 0.86f}, 0.03f, colors::kPaint);
+    b.AddRoundedBox({0, t + 0.08f, -l * 0.1f}, {w * 0.3f, 0.06f, l * 0.7f}, 0.02f, colors::kPaint);
+    break;
+  case HoodStyle::Carbon: { // bare weave, two bright bonnet pins near the nose
+    const int nx = 8, nz = 6;
+    float cw = w * 0.92f / nx, cz = l * 0.9f / nz;
+    for (int i = 0; i < nx; ++i)
+      for (int k = 0; k < nz; ++k) {
+        if ((i + k) & 1) continue;
+        Vec3 c(-w * 0.46f + cw * (float(i) + 0.5f), t + 0.001f, -l * 0.45f + cz * (float(k) + 0.5f));
+        b.AddQuadFacing(c + Vec3(-cw * 0.5f, 0, -cz * 0.5f), c + Vec3(cw * 0.5f, 0, -cz * 0.5f),
+                        c + Vec3(cw * 0.5f, 0, cz * 0.5f), c + Vec3(-cw * 0.5f, 0, cz * 0.5f), vec3::up,
+                        colors::kCarbonWeave);
+      }
+    for (float sx : {-1.0f, 1.0f}) b.AddBox({sx * w * 0.36f, t + 0.012f, l * 0.38f}, {0.05f, 0.025f, 0.05f}, colors::kChrome);
+    break;
+  }
+  case HoodStyle::Flat:
+  default:
+    break;
+  }
+  return b.Build();
+}
+
+Mesh MakeSpoiler(SpoilerStyle style, float width) {
+  MeshBuilder b(std::string("spoiler_") + kSpoilerStyleNames[int(style)]);
+  const float w = std::max(width, 0.3f);
+  switch (style) {
+  case SpoilerStyle::Lip: // a low strip along the edge, kicked up at its back
+    b.AddRoundedBox({0, 0.025f, -0.09f}, {w, 0.05f, 0.18f}, 0.015f, colors::kPaint);
+    b.AddRoundedBox({0, 0.06f, -0.165f}, {w, 0.04f, 0.04f}, 0.01f, colors::kPaint);
+    break;
+  case SpoilerStyle::Ducktail: { // the deck sweeps up into a tall tail
+    const float d = 0.42f, h = 0.17f, hw = w * 0.5f;
+    Vec3 fl(-hw, 0, 0), fr(hw, 0, 0), bl(-hw, 0, -d), br(hw, 0, -d);
+    Vec3 tl(-hw, h, -d), tr(hw, h, -d), fl1(-hw, 0.015f, 0), fr1(hw, 0.015f, 0);
+    b.AddQuadFacing(fl1, fr1, tr, tl, {0, 1, 0.3f}, colors::kPaint);  // the sweep
+    b.AddQuadFacing(bl, br, tr, tl, {0, 0, -1}, colors::kPaint);      // the tail's face
+    b.AddQuadFacing(fl, fr, br, bl, {0, -1, 0}, colors::kPaint);      // underside
+    b.AddQuadFacing(fl, fr, fr1, fl1, {0, 0, 1}, colors::kPaint);
+    for (float sx : {-1.0f, 1.0f}) {
+      Vec3 f(sx * hw, 0, 0), f1(sx * hw, 0.015f, 0), bb(sx * hw, 0, -d), t(sx * hw, h, -d);
+      b.AddQuadFacing(f, bb, t, f1, {sx, 0, 0}, colors::kPaint);
+    }
+    b.AddBox({0, h - 0.01f, -d - 0.005f}, {w * 0.9f, 0.02f, 0.01f}, colors::kTrim);
+    break;
+  }
+  case SpoilerStyle::Wing: // a plank on two short posts
+    for (float sx : {-1.0f, 1.0f}) b.AddBox({sx * w * 0.35f, 0.15f, -0.15f}, {0.05f, 0.3f, 0.1f}, colors::kTrim);
+    b.AddRoundedBox({0, 0.31f, -0.18f}, {w * 1.0f, 0.05f, 0.3f}, 0.02f, colors::kPaint);
+    break;
+  case SpoilerStyle::GtWing: { // a tall, wide wing on swan necks with big end plates
+    const float y = 0.46f;
+    for (float sx : {-1.0f, 1.0f}) {
+      b.AddBox({sx * w * 0.22f, y * 0.5f, -0.12f}, {0.04f, y, 0.08f}, colors::kTrim);
+      b.AddBox({sx * w * 0.22f, y + 0.01f, -0.2f}, {0.04f, 0.05f, 0.2f}, colors::kTrim);
+      b.AddBox({sx * (w * 0.53f), y - 0.02f, -0.24f}, {0.025f, 0.22f, 0.44f}, colors::kTrim);
+    }
+    b.AddRoundedBox({0, y + 0.05f, -0.24f}, {w * 1.04f, 0.04f, 0.38f}, 0.015f, colors::kPaint);
+    b.AddBox({0, y + 0.09f, -0.42f}, {w * 1.04f, 0.04f, 0.015f}, colors::kTrim); // gurney flap
+    break;
+  }
+  case SpoilerStyle::TwinDeck: // two stacked planks between end plates
+  default:
+    for (float sx : {-1.0f, 1.0f}) {
+      b.AddBox({sx * w * 0.3f, 0.15f, -0.14f}, {0.05f, 0.3f, 0.1f}, colors::kTrim);
+      b.AddBox({sx * w * 0.5f, 0.26f, -0.18f}, {0.025f, 0.26f, 0.34f}, colors::kTrim);
+    }
+    b.AddRoundedBox({0, 0.18f, -0.16f}, {w, 0.04f, 0.26f}, 0.015f, colors::kPaint);
+    b.AddRoundedBox({0, 0.34f, -0.2f}, {w, 0.04f, 0.3f}, 0.015f, colors::kPaint);
+    break;
   }
   return b.Build();
 }

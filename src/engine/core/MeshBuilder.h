@@ -27,6 +27,15 @@ inline constexpr Color kHeadlight{1, 0.97f, 0.8f, 1};
 inline constexpr Color kTaillight{0.85f, 0.06f, 0.05f, 1};
 inline constexpr Color kConeOrange{1, 0.42f, 0.05f, 1};
 inline constexpr Color kConeStripe{0.96f, 0.96f, 0.94f, 1}; // off-white: never painted
+// Wheel and part finishes: never pure white, so no paint reaches them.
+inline constexpr Color kSilver{0.78f, 0.79f, 0.81f, 1};
+inline constexpr Color kGunmetal{0.3f, 0.31f, 0.34f, 1};
+inline constexpr Color kGold{0.82f, 0.66f, 0.28f, 1};
+inline constexpr Color kSteel{0.11f, 0.11f, 0.12f, 1};
+inline constexpr Color kChrome{0.92f, 0.93f, 0.95f, 1};
+inline constexpr Color kCarbon{0.06f, 0.06f, 0.07f, 1};
+inline constexpr Color kCarbonWeave{0.13f, 0.13f, 0.15f, 1};
+inline constexpr Color kVentHole{0.02f, 0.02f, 0.02f, 1};
 } // namespace colors
 
 // How far a ribbon's points lie from each other along the line and across it; used by the
@@ -104,7 +113,7 @@ Mesh MakeRibbon(std::span<const Vec3> points, const RibbonOptions& opt, Color co
 
 // A low-poly car body: origin under the middle of the car at the sill (the body's lowest
 // point), +z the nose. Hull and roof are paint white; glass, trim and lights are not.
-enum class BodyStyle { Coupe, Hatch, Wagon };
+enum class BodyStyle { Coupe, Hatch, Wagon, Sedan, Pickup, Roadster, Van, Fastback, Wedge };
 
 struct CarBodyShape {
   BodyStyle style = BodyStyle::Coupe;
@@ -115,8 +124,46 @@ struct CarBodyShape {
   float cabinLength = 2.0f;     // world units, roof including the pillars' foot
   float cabinOffset = -0.25f;   // world units the cabin sits behind the middle
   float bevel = 0.08f;          // world units cut from the edges
-  bool spoiler = false;
+  bool spoiler = false;         // a wing built into the body (the fitted spoiler parts replace it)
+  float flares = 0;             // world units the wheel arches stand out of the sides
+  bool lightPod = false;        // four driving lamps on the front bumper
+  bool roofRack = false;        // bars on the roof
+  float axleFront = 1.3f;       // z of the front and rear axles, where the arches sit
+  float axleRear = -1.3f;
 };
+
+Mesh MakeCarBody(const CarBodyShape& shape);
+
+// Where the fitted parts sit on a body of that shape, in the body's space: the bonnet
+// panel (its centre on the hull top, its width across and length along) and the point
+// the spoiler stands on (the rear deck, or the roof's rear edge for styles with no deck).
+struct CarBodyLayout {
+  Vec3 hoodCenter{0, 0, 0};
+  Vec2 hoodSize{1, 1};          // x across, y along the car
+  Vec3 spoilerPoint{0, 0, 0};
+  float spoilerWidth = 1;
+  bool spoilerOnRoof = false;
+};
+CarBodyLayout MeasureCarBody(const CarBodyShape& shape);
+
+// Part styles. Every style of a kind has its own silhouette, so a glance tells them apart.
+// The names are the ones the car files use.
+enum class WheelStyle { Spokes, Dish, Mesh, Twin, Turbine, Steel };
+enum class HoodStyle { Flat, Scoop, Vents, Bulge, Carbon };
+enum class SpoilerStyle { Lip, Ducktail, Wing, GtWing, TwinDeck };
+inline constexpr const char* kWheelStyleNames[] = {"spokes", "dish", "mesh", "twin", "turbine", "steel"};
+inline constexpr const char* kHoodStyleNames[] = {"flat", "scoop", "vents", "bulge", "carbon"};
+inline constexpr const char* kSpoilerStyleNames[] = {"lip", "ducktail", "wing", "gtwing", "twindeck"};
+
+// A wheel of the style, along x and centred on the origin like MakeWheel (which is the
+// Spokes style, its rim white): the tyre sets the radius, rims stand on both faces.
+// Wheels are never painted; the other styles carry their own finish.
+Mesh MakeWheelStyle(WheelStyle style, float radius, float width, int spokes = 5);
+// A bonnet panel of the given size (x across, y along), lying on y = 0 and centred on the
+// origin, +z forward. Paint white except where the style shows bare material.
+Mesh MakeHood(HoodStyle style, Vec2 size);
+// A spoiler standing on y = 0 at the origin, `width` across, reaching back along -z.
+Mesh MakeSpoiler(SpoilerStyle style, float width);
 
 Mesh MakeCarBody(const CarBodyShape& shape);
 

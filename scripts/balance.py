@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Balance figures: plays every event with the bot, headless, many times, and checks the
+rules the events' targets, star counts and coins must meet.
+
+    scripts/balance.py [--tracks TheOval,Monument] [--cars 0|all|0,3,7] [--seeds 1,2,3]
+                       [--jobs N] [--out docs/balance] [--build build]
+
+Each run is one `countersteer --headless --bot --event NAME --car N --seed S
+--bot-profile P` with a fresh save file. Profiles: "default" (the bot as it is), "sharp"
+(a driver who drifts well), "still" (holds the brake, never steers) and "cutter" (cuts
+across the bends). Writes every run to <out>/runs.csv and the figures and checks to
+<out>/summary.md; exits 1 when a check fails.
+
+Checks:
+  bronze     the default bot earns at least bronze on every event with car 0, every seed
+  platinum   the sharp profile reaches platinum on at least one event of every track
+  still      no event is won by standing still (the still profile earns nothing)
+  cutter     no event is won by cutting the track (the cutter profile earns nothing)
+  duration   car 0's default runs last 30 to 90 s of game time
+  drift      every car tried clears the 45 % drift gate on every event (default profile)
+  coins      coins per medal grow from track to track, and a player who takes bronze on
+             every event of the first three tracks can buy the second car (10000 coins)
+             with what is left of the starting 10500 after the first car
+"""
+import argparse
+import concurrent.futures
+import csv
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+# The event picker's order of the tracks; a track opens when the one before has five medals.
+TRACK_ORDER = ["TheOval", "Monument", "TheKey", "Creature", "Serpent", "Capital"]
+TIERS = ["incomplete", "bronze", "silver", "gold", "platinum"]
+START_BALANCE, CAR_PRICE = 10500, 10000
+DRIFT_GATE = 45.0
+
+
+def find_scenes(node):
+    """Every event scene name in an event file, whatever its layout."""
+    out = []
+    if isinstance(node, dict):
+        for k, v in node.items():
+            if k == "scene" and isinstance(v, str):
+                out.append(v)
+            else:
+                out.extend(find_scenes(v))
+    elif isinstance(node, list):
+        for v in node:
+            out.extend(find_scenes(v))
+    return out
+
+
+def find_coins(node, scene=None, out=None):
+    """scene -> {tier: coins} from the event files' "coins" blocks."""
+    if out is None:
+        out = {}
+    if isinstance(node, dict):
+        scene = node.get("scene", scene) if isinstance(node.get("scene"), str) else scene
+        coins = node.get("coins")
+        if scene and isinstance(coins, dict):
+            out[scene] = {t: coins[t] for t in TIERS[1:] if isinstance(coins.get(t), (int, float))}
+        for v in node.values():
+            find_coins(v, scene, out)
+    elif isinstance(node, list):
+        for v in node:
+            find_coins(v, scene, out)
+    return out
+
+
+def load_events(data_dir):
+    """track -> [scene names], coins per scene, from data/events/*.json."""
+    tracks, coins = {}, {}
+    for f in sorted((data_dir / "events").glob("*.json")):
+        try:
+            j = json.loads(f.read_text())
+        except (OSError, ValueError) as e:
+            print(f"balance: {f}: skipped ({e})", file=sys.stderr)
+            continue
+        for s in find_scenes(j):
+            track = s.split("_Event_")[0]
+            tracks.setdefault(track, [])
+            if s not in tracks[track]:
+                tracks[track].append(s)
+        coins.update(find_coins(j))
+    order = [t for t in TRACK_ORDER if t in tracks] + sorted(t for t in tracks if t not in TRACK_ORDER)
+    return {t: tracks[t] for t in order}, coins
+
+
+def count_cars(data_dir):
+    n = 0
+    while (data_dir / "cars" / f"car_{n}.json").exists():
+        n += 1
+    return n
+
+
+def parse_line(line):
+    f = {}
+    for word in line.split():
+        if "=" in word:
+            k, v = word.split("=", 1)
+            f[k] = v
+    return f
+
+
+def play(binary, event, car, profile, seed):
+    with tempfile.TemporaryDirectory(prefix="balance_") as d:
+        cmd = [str(binary), "--headless", "--bot", "--event", event, "--runs", "1", "--seed", str(seed),
+               "--car", str(car), "--bot-profile", profile, "--store", os.path.join(d, "save.db")]
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+    lines = [l for l in p.stdout.splitlines() if l.startswith("event=")]
+    f = parse_line(lines[-1]) if lines else {"error": (p.stderr.strip() or "no result line")[:200]}
+    row = {"event": event, "car": car, "profile": profile, "seed": seed}
+    if "error" in f:
+        row.update(finished=0, medal="incomplete", stars=0, angle=0, line=0, speed=0, style=0, coins=0, time="",
+                   drift="", error=f["error"].replace(",", ";"))
+    else:
+        row.update(finished=1, medal=f["medal"], stars=int(f["stars"]), angle=int(f["angle"]), line=int(f["line"]),
+                   speed=int(f["speed"]), style=int(f["style"]), coins=int(f["coins"]), time=float(f["time"]),
+                   drift=float(f["drift"]), error="")
+    return row
+
+
+def tier(row):
+    return TIERS.index(row["medal"]) if row["medal"] in TIERS else 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=str(ROOT / "build"))
+    ap.add_argument("--tracks", default="", help="comma-separated; default: every track with an event file")
+    ap.add_argument("--cars", default="all", help="cars for the drift check: all, or a list like 0,3,7")
+    ap.add_argument("--seeds", default="1,2,3,4,5")
+    ap.add_argument("--car-seeds", default="1,2", help="seeds of the every-car drift check")
+    ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--out", default=str(ROOT / "docs" / "balance"))
+    a = ap.parse_args()
+
+    data = ROOT / "data"
+    binary = Path(a.build) / "countersteer"
+    if not binary.exists():
+        sys.exit(f"balance: {binary} not found; build first (scripts/build.sh)")
+    tracks, coins = load_events(data)
+    if a.tracks:
+        wanted = a.tracks.split(",")
+        tracks = {t: tracks[t] for t in wanted if t in tracks}
+    if not tracks:
+        sys.exit("balance: no events to play")
+    ncars = count_cars(data)
+    cars = list(range(ncars)) if a.cars == "all" else [int(c) for c in a.cars.split(",")]
+    seeds = [int(s) for s in a.seeds.split(",")]
+    car_seeds = [int(s) for s in a.car_seeds.split(",")]
+
+    jobs = []
+    for events in tracks.values():
+        for ev in events:
+            for prof in ("default", "sharp"):
+                jobs += [(ev, 0, prof, s) for s in seeds]
+            jobs += [(ev, 0, "still", seeds[0]), (ev, 0, "cutter", seeds[0])]
+            jobs += [(ev, c, "default", s) for c in cars if c != 0 for s in car_seeds]
+    print(f"balance: {len(jobs)} runs on {sum(len(e) for e in tracks.values())} events, {a.jobs} at a time",
+          file=sys.stderr)
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
+        for row in pool.map(lambda j: play(binary, *j), jobs):
+            rows.append(row)
+
+    out = Path(a.out)
+    out.mkdir(parents=True, exist_ok=True)
+    fields = ["event", "car", "profile", "seed", "finished", "medal", "stars", "angle", "line", "speed", "style",
+              "coins", "time", "drift", "error"]
+    with open(out / "runs.csv", "w", newline="") as f:
+        w = csv.DictWriter(f, fieldnames=fields)
+        w.writeheader()
+        w.writerows(rows)
+
+    by = defaultdict(list)
+    for r in rows:
+        by[(r["event"], r["car"], r["profile"])].append(r)
+
+    failures = []
+    md = ["# Balance figures", "",
+          f"Written by `scripts/balance.py` from {len(rows)} headless bot runs "
+          f"(seeds {a.seeds} for car 0; seeds {a.car_seeds} for the other cars). Every run: `runs.csv`.", ""]
+
+    md += ["## Car 0 per event", "",
+           "| event | default medals | default stars | time s | drift % | sharp medals | sharp best | still | cutter |",
+           "|---|---|---|---|---|---|---|---|---|"]
+    for track, events in tracks.items():
+        for ev in events:
+            d, s = by[(ev, 0, "default")], by[(ev, 0, "sharp")]
+            st, cu = by[(ev, 0, "still")], by[(ev, 0, "cutter")]
+            times = [r["time"] for r in d if r["finished"]]
+            drifts = [r["drift"] for r in d if r["finished"]]
+            rng = lambda v: f"{min(v):.1f}–{max(v):.1f}" if v else "–"
+            med = lambda rs: "/".join(r["medal"][0].upper() if tier(r) else "-" for r in rs)
+            best_sharp = max((tier(r) for r in s), default=0)
+            show = lambda rs: ", ".join((r["medal"] if r["finished"] else "did not finish") for r in rs)
+            md.append(f"| {ev} | {med(d)} | {rng([r['stars'] for r in d])} | {rng(times)} | {rng(drifts)} | {med(s)} "
+                      f"| {TIERS[best_sharp]} | {show(st)} | {show(cu)} |")
+            if any(tier(r) < 1 for r in d):
+                failures.append(f"bronze: {ev}: car 0 default earns {', '.join(r['medal'] for r in d)}")
+            if any(t < 30 or t > 90 for t in times) or len(times) < len(d):
+                failures.append(f"duration: {ev}: car 0 default runs last {rng(times)} s (30–90 wanted)")
+            if any(tier(r) > 0 for r in st):
+                failures.append(f"still: {ev}: standing still earns {show(st)}")
+            if any(tier(r) > 0 for r in cu):
+                failures.append(f"cutter: {ev}: cutting the track earns {show(cu)}")
+        plat = [ev for ev in events if any(tier(r) == 4 for r in by[(ev, 0, "sharp")])]
+        if not plat:
+            failures.append(f"platinum: {track}: the sharp profile reaches platinum on no event")
+    md += ["", "Medals: B bronze, S silver, G gold, P platinum, - none; one letter per seed.", ""]
+
+    others = [c for c in cars if c != 0]
+    if others:
+        md += ["## Every car, default profile: lowest drift % over the seeds (medal of the worst run)", "",
+               "| car | " + " | ".join(ev for evs in tracks.values() for ev in evs) + " |",
+               "|---|" + "---|" * sum(len(e) for e in tracks.values())]
+        for c in [0] + others:
+            cells = []
+            for evs in tracks.values():
+                for ev in evs:
+                    rs = by[(ev, c, "default")]
+                    fin = [r for r in rs if r["finished"]]
+                    if not fin:
+                        cells.append("did not finish")
+                        failures.append(f"drift: {ev}: car {c} did not finish")
+                        continue
+                    worst = min(fin, key=lambda r: r["drift"])
+                    cells.append(f"{worst['drift']:.1f} ({worst['medal']})")
+                    if worst["drift"] < DRIFT_GATE or len(fin) < len(rs):
+                        failures.append(f"drift: {ev}: car {c} drifts {worst['drift']:.1f} % (gate {DRIFT_GATE})")
+            md.append(f"| {c} | " + " | ".join(cells) + " |")
+        md.append("")
+
+    # Economy, from the event files (every track, not only the ones played).
+    all_tracks, _ = load_events(data)
+    md += ["## Coins per medal by track (from the event files)", "",
+           "| track | bronze | silver | gold | platinum | bronze on all five |", "|---|---|---|---|---|---|"]
+    prev_max = None
+    balance = START_BALANCE - CAR_PRICE
+    order = [t for t in TRACK_ORDER if t in all_tracks]
+    for i, t in enumerate(order):
+        c = [coins.get(ev, {}) for ev in all_tracks[t]]
+        span = {tr: (min(x.get(tr, 0) for x in c), max(x.get(tr, 0) for x in c)) for tr in TIERS[1:]}
+        bronze_sum = sum(x.get("bronze", 0) for x in c)
+        md.append(f"| {t} | " + " | ".join(f"{span[tr][0]}–{span[tr][1]}" for tr in TIERS[1:]) + f" | {bronze_sum} |")
+        mean = statistics.mean(x.get("bronze", 0) for x in c) if c else 0
+        if prev_max is not None and mean <= prev_max:
+            failures.append(f"coins: {t}: bronze pays {mean:.0f} on average, no more than {order[i-1]} ({prev_max:.0f})")
+        prev_max = mean
+        if i < 3:
+            balance += bronze_sum
+    md += ["", f"After the first car ({START_BALANCE} − {CAR_PRICE}) and bronze on every event of the first "
+           f"three tracks ({', '.join(order[:3])}) the balance is {balance} coins; the second car costs {CAR_PRICE}.", ""]
+    if len(order) < 3:
+        failures.append(f"coins: only {len(order)} track(s) have event files; the second car's check needs three")
+    elif balance < CAR_PRICE:
+        failures.append(f"coins: bronze on the first three tracks leaves {balance} coins, short of {CAR_PRICE} "
+                        f"by {CAR_PRICE - balance}")
+
+    md += ["## Checks", ""]
+    md += [f"- FAIL {f}" for f in failures] if failures else ["- every check passes"]
+    (out / "summary.md").write_text("\n".join(md) + "\n")
+    print((out / "summary.md").read_text())
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
