@@ -109,14 +109,20 @@ struct AppServices {
     for (const ServiceId* id : ids.Achievements()) achievements.push_back(id->value());
     gameServices->SetCatalogue(achievements, {ids.leaderBoardID.value(), ids.leaderBoardLevelID.value()});
     // Replays carry the player's controls too, read from the scene's wheel and brake.
+    // Each is found once and kept while it lives and stays active (a scene load destroys it,
+    // and the checked handle then reads null), not searched for at every sample.
     recorder->SetControlProbes(
-        {[&e]() -> std::optional<float> {
-           if (auto* w = e.FindObjectOfType<VirtualWheel>()) return w->Rotation();
+        {[&e, wheel = Ref<VirtualWheel>()]() mutable -> std::optional<float> {
+           if (!wheel || !wheel->isActiveAndEnabled()) wheel = e.FindObjectOfType<VirtualWheel>();
+           if (wheel) return wheel->Rotation();
            return std::nullopt;
          },
-         [&e]() -> std::optional<bool> {
-           if (GameObject* b = e.Find("BrakeBTN"))
-             if (auto* v = b->GetComponent<VirtualButton>()) return v->isPressed;
+         [&e, brake = Ref<VirtualButton>()]() mutable -> std::optional<bool> {
+           if (!brake || !brake->gameObject().activeInHierarchy() || brake->gameObject().name != "BrakeBTN") {
+             brake = nullptr;
+             if (GameObject* b = e.Find("BrakeBTN")) brake = b->GetComponent<VirtualButton>();
+           }
+           if (brake) return brake->isPressed;
            return std::nullopt;
          }});
     Services& s = ServicesOf(e);

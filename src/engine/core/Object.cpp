@@ -9,6 +9,20 @@ namespace cs {
 
 // --- Transform -------------------------------------------------------------------------
 
+namespace {
+uint64_t gChainStamps = 0; // the last stamp handed out
+} // namespace
+
+void Transform::Changed() {
+  ++version_;
+  Stamp(++gChainStamps);
+}
+
+void Transform::Stamp(uint64_t stamp) {
+  chainStamp_ = stamp;
+  for (Transform* c : children_) c->Stamp(stamp);
+}
+
 Transform* Transform::Find(const std::string& childName) const {
   for (Transform* c : children_)
     if (c->gameObject().name == childName) return c;
@@ -31,12 +45,12 @@ Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * lo
 
 void Transform::SetPosition(Vec3 world) {
   localPosition = parent_ ? Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f)) : world;
-  ++version_;
+  Changed();
 }
 
 void Transform::SetRotation(Quat world) {
   localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-  ++version_;
+  Changed();
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, Quat rot) {
@@ -56,7 +70,7 @@ void Transform::Rotate(Vec3 axis, float degrees, bool selfSpace) {
     localRotation = glm::normalize(localRotation * q);
   else
     SetRotation(q * rotation());
-  ++version_;
+  Changed();
 }
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
@@ -76,7 +90,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     Vec3 ps = parent_ ? parent_->lossyScale() : vec3::one;
     localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
   }
-  ++version_;
+  Changed();
   object_->RefreshActive(parent_ ? parent_->gameObject().activeInHierarchy() : true);
 }
 

@@ -4,6 +4,7 @@
 //   Transform   local position / rotation / scale, parent and ordered children
 //   GameObject  name, tag, layer, active flag, transform, components
 //   Component   base of every behaviour; lifecycle callbacks, routines, schedules
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -57,7 +58,11 @@ public:
 
   // Bumped on every write through the setters: lets physics see teleports.
   unsigned version() const { return version_; }
-  void Touch() { ++version_; }
+  void Touch() { Changed(); }
+  // Changes whenever this transform or one above it is written through a setter (or
+  // Touch) or re-parented: a static collider whose stamp and own local fields are as they
+  // were has not moved, without a walk up its parents.
+  uint64_t chainStamp() const { return chainStamp_; }
 
 private:
   friend class GameObject;
@@ -66,6 +71,9 @@ private:
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned version_ = 0;
+  uint64_t chainStamp_ = 0;
+  void Changed(); // a setter wrote: new version, new stamp for the whole subtree
+  void Stamp(uint64_t stamp);
 };
 
 class Component {

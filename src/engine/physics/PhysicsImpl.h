@@ -50,9 +50,10 @@ struct ShapeKey {
 };
 
 // What a static collider's world placement was computed from. Setter writes anywhere up the
-// chain bump a version; direct writes to the collider's own local fields are compared too.
+// chain change its transform's chain stamp; direct writes to the collider's own local fields
+// are compared too. Neither needs a walk up the parents.
 struct PlacementKey {
-  unsigned versions = 0;
+  uint64_t stamp = 0;
   Vec3 localPosition{0, 0, 0};
   Quat localRotation{1, 0, 0, 0};
   Vec3 localScale{1, 1, 1};
@@ -75,6 +76,9 @@ struct ColliderRec {
   bool objectInWorld = false;
   ObjectInfo info;
   PlacementKey placed;                      // static: the placement last applied
+  PlacementKey scaledAt;                    // the placement lossyScale was read at
+  bool scaleRead = false;
+  Vec3 lossyScale{1, 1, 1};
   Vec3 relPosition{0, 0, 0};                // attached: shape centre in the body's axes
   Quat relRotation{1, 0, 0, 0};
 };
@@ -162,6 +166,7 @@ struct PhysicsWorld::Impl {
   BodyRec* FindOwner(const Collider& c, const BodyRec* skip = nullptr) const;
   static ShapeKind KindOf(const Collider& c);
   static ShapeKey KeyOf(const Collider& c, ShapeKind kind);
+  static ShapeKey KeyOf(const Collider& c, ShapeKind kind, Vec3 lossyScale);
   int LayerOf(const GameObject& o);
   void BuildShape(ColliderRec& r);
   void MakeStatic(ColliderRec& r);

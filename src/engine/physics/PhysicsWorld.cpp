@@ -71,7 +71,7 @@ void RelativePlacement(const Transform& t, const Transform& top, Vec3 center, Ve
 
 PlacementKey PlacementOf(const Transform& t) {
   PlacementKey k;
-  for (const Transform* p = &t; p; p = p->parent()) k.versions += p->version();
+  k.stamp = t.chainStamp();
   k.localPosition = t.localPosition;
   k.localRotation = t.localRotation;
   k.localScale = t.localScale;
@@ -372,12 +372,14 @@ ShapeKind PhysicsWorld::Impl::KindOf(const Collider& c) {
   return ShapeKind::None;
 }
 
-ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, ShapeKind kind) {
+ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, ShapeKind kind) { return KeyOf(c, kind, c.transform().lossyScale()); }
+
+ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, ShapeKind kind, Vec3 lossyScale) {
   ShapeKey k;
   k.kind = kind;
   k.isTrigger = c.isTrigger;
   k.center = c.center;
-  k.scale = c.transform().lossyScale();
+  k.scale = lossyScale;
   switch (kind) {
   case ShapeKind::Box: k.size = static_cast<const BoxCollider&>(c).size; break;
   case ShapeKind::Sphere: k.radius = static_cast<const SphereCollider&>(c).radius; break;
@@ -702,7 +704,16 @@ void PhysicsWorld::Impl::Sync() {
     ColliderRec& r = *colliders[i];
     if (r.detached) continue;
     const Collider& c = *r.component;
-    ShapeKey key = KeyOf(c, r.key.kind);
+    // The lossy scale is a walk up the parents: read again only when the placement key
+    // (chain stamp and own local fields) moved, which for the track's static colliders is
+    // never after the build.
+    const PlacementKey placement = PlacementOf(c.transform());
+    if (!r.scaleRead || !(placement == r.scaledAt)) {
+      r.scaledAt = placement;
+      r.scaleRead = true;
+      r.lossyScale = c.transform().lossyScale();
+    }
+    ShapeKey key = KeyOf(c, r.key.kind, r.lossyScale);
     if (!(key == r.key)) {
       Reshape(r, key);
       continue;
@@ -724,7 +735,7 @@ void PhysicsWorld::Impl::Sync() {
       }
     }
     if (!r.owner) {
-      if (r.object && !(PlacementOf(c.transform()) == r.placed)) PlaceStatic(r);
+      if (r.object && !(placement == r.placed)) PlaceStatic(r);
       continue;
     }
     BodyRec& b = *r.owner;
@@ -989,6 +1000,87 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 };
 
+// A ray against an oriented box: the slab test in the box's own axes. Returns the entry
+// fraction along from..to, or a negative value for a miss or a start inside (a ray that
+// starts inside a box does not see it). `normal` is the entered face's, in world axes.
+btScalar RayBoxFraction(const btVector3& from, const btVector3& to, const btTransform& box, const btVector3& half,
+                        btVector3& normal) {
+  const btMatrix3x3& basis = box.getBasis();
+  const btVector3 o = (from - box.getOrigin()) * basis; // transposed basis: into box axes
+  const btVector3 d = (to - from) * basis;
+  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+  int axis = -1;
+  btScalar sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < btScalar(1e-12)) {
+      if (o[i] < -half[i] || o[i] > half[i]) return -1;
+      continue;
+    }
+    const btScalar inv = btScalar(1) / d[i];
+    btScalar t0 = (-half[i] - o[i]) * inv, t1 = (half[i] - o[i]) * inv;
+    btScalar s = -1; // entering through the negative face
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      s = 1;
+    }
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+      sign = s;
+    }
+    leave = std::min(leave, t1);
+    if (enter > leave) return -1;
+  }
+  if (axis < 0 || enter <= 0 || enter > 1) return -1;
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  normal = basis * n;
+  return enter;
+}
+
+// Walks the broadphase like Bullet's own ray test, but answers static boxes (the ground, the
+// walls) with the slab test above instead of the general convex cast, which costs more than
+// a whole mesh's ray test; everything else goes to Bullet's per-object ray test.
+struct RayWalk : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btTransform fromT, toT;
+  RayCallback& result;
+  bool analyticBoxes;
+
+  RayWalk(const btVector3& f, const btVector3& t, RayCallback& r, bool boxes)
+      : from(f), to(t), result(r), analyticBoxes(boxes) {
+    fromT.setIdentity();
+    fromT.setOrigin(f);
+    toT.setIdentity();
+    toT.setOrigin(t);
+    btVector3 dir = (t - f).normalized();
+    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? BT_LARGE_FLOAT : btScalar(1) / dir[i];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = dir.dot(t - f);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false; // nothing can come closer
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (analyticBoxes && shape->getShapeType() == BOX_SHAPE_PROXYTYPE && object->isStaticObject()) {
+      btVector3 normal;
+      const btScalar f = RayBoxFraction(from, to, object->getWorldTransform(),
+                                        static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), normal);
+      if (f > 0 && f < result.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult hit(object, nullptr, normal, f);
+        result.addSingleResult(hit, true);
+      }
+      return true;
+    }
+    btCollisionWorld::rayTestSingle(fromT, toT, object, shape, object->getWorldTransform(), result);
+    return true;
+  }
+};
+
 } // namespace
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
@@ -999,11 +1091,13 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   const Vec3 dir = direction / length;
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
   RayCallback cb;
-  // The GJK cast keeps long rays against boxes and spheres exact to well under a millimetre.
+  // The GJK cast keeps long rays against spheres (and boxes riding on bodies) exact to well
+  // under a millimetre; static boxes are answered exactly by the slab test.
   cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   cb.mask = mask;
   cb.hitTriggers = hitTriggers;
-  impl_->world->rayTest(from, to, cb);
+  RayWalk walk(from, to, cb, analyticBoxRays);
+  impl_->world->getBroadphase()->rayTest(from, to, walk);
   if (!cb.collider) return false;
   hit.collider = cb.collider->component;
   hit.layer = cb.collider->layer;

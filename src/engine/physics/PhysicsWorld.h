@@ -25,6 +25,9 @@ public:
   ~PhysicsWorld();
 
   Vec3 gravity{0, -9.81f, 0};
+  // Static boxes meet rays in an exact slab test rather than Bullet's general convex cast
+  // (the same hits, a fraction of the cost); off only to compare the two in benchmarks.
+  bool analyticBoxRays = true;
 
   // Ray casts against colliders whose layer is in the mask; triggers are hit as well,
   // unless hitTriggers is false.

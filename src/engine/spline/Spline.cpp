@@ -88,6 +88,7 @@ bool Spline::Stale() const {
 
 void Spline::Rebuild() const {
   built_ = true;
+  memoValid_ = false;
   builtPoints_ = points;
   builtClosed_ = closed;
   builtSamples_ = samplesPerSegment;
@@ -212,6 +213,16 @@ SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) cons
 
 SplineSample Spline::Project(Vec3 p) const {
   if (Stale()) Rebuild();
+  // The car's projector, the finish gate and the bot ask for the same point in one frame:
+  // the last answer is kept, so each point costs one search.
+  if (memoValid_ && p == memoQuery_) return memoResult_;
+  memoResult_ = Nearest(p);
+  memoQuery_ = p;
+  memoValid_ = true;
+  return memoResult_;
+}
+
+SplineSample Spline::Nearest(Vec3 p) const {
   SplineSample out;
   if (fine_.empty()) return out;
   if (fine_.size() == 1) {

@@ -46,6 +46,7 @@ private:
   bool Stale() const;
   Vec3 Control(int i) const;
   SplineSample Refine(Vec3 p, int firstFine, int lastFine, float& bestDistSq) const;
+  SplineSample Nearest(Vec3 p) const; // Project without the memo
 
   mutable std::vector<Sample> fine_;
   mutable std::vector<int> coarse_;   // indices into fine_, every few samples
@@ -54,6 +55,10 @@ private:
   mutable int builtSamples_ = 0;
   mutable bool built_ = false;
   mutable float length_ = 0;
+  // The last query and its answer (cleared by a rebuild).
+  mutable bool memoValid_ = false;
+  mutable Vec3 memoQuery_{0, 0, 0};
+  mutable SplineSample memoResult_;
 };
 
 } // namespace cs

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "PhysicsScene.h"
 
@@ -85,6 +86,85 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"ZeroDirection", {0, 10, 0}, {0, 0, 0}, 100, kAllLayers, true, false, 0, 0, {}, {}},
         RayCase{"ZeroMask", {0, 10, 0}, kDown, 100, 0, true, false, 0, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Raycast, StaticBoxesAnswerAsBulletsConvexCastDoes) {
+  // Tilted, turned and flat static boxes, rays from all sides (some starting inside, some
+  // too short): the slab test gives the convex cast's hits, to the cast's own few-millimetre
+  // tolerance at grazing angles. The convex cast rounds a box's
+  // edges by Bullet's collision margin (4 cm) where the slab test keeps them sharp, so hits
+  // within that of an edge are left out of the comparison.
+  Engine e;
+  e.BeginBatch();
+  struct Placed {
+    Vec3 at, size, euler;
+  } boxes[] = {{{0, -0.5f, 0}, {600, 1, 600}, {0, 0, 0}},
+               {{3, 1, 2}, {2, 1, 4}, {20, 35, 10}},
+               {{-4, 2, -3}, {1, 3, 1}, {0, 70, 45}},
+               {{0, 3, 8}, {5, 0.2f, 5}, {-15, 0, 5}}};
+  std::vector<Collider*> colliders;
+  for (const Placed& b : boxes) {
+    GameObject& o = e.CreateObject("box");
+    o.layer = 12;
+    o.transform().localPosition = b.at;
+    o.transform().localRotation = Euler(b.euler);
+    BoxCollider& c = o.AddComponent<BoxCollider>();
+    c.size = b.size;
+    colliders.push_back(&c);
+  }
+  e.EndBatch();
+  auto nearEdge = [&](const RaycastHit& h) {
+    for (size_t k = 0; k < colliders.size(); ++k) {
+      if (h.collider != colliders[k]) continue;
+      Vec3 local = glm::inverse(Euler(boxes[k].euler)) * (h.point - boxes[k].at);
+      int close = 0;
+      for (int i = 0; i < 3; ++i) close += std::abs(local[i]) > boxes[k].size[i] * 0.5f - 0.05f;
+      return close >= 2;
+    }
+    return false;
+  };
+  // The slab hit lies on its box's surface: one coordinate at its face, the others inside.
+  auto onSurface = [&](const RaycastHit& h) {
+    for (size_t k = 0; k < colliders.size(); ++k) {
+      if (h.collider != colliders[k]) continue;
+      Vec3 local = glm::inverse(Euler(boxes[k].euler)) * (h.point - boxes[k].at);
+      float worst = -1e9f;
+      for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(local[i]) - boxes[k].size[i] * 0.5f);
+      return std::abs(worst) < 1e-3f;
+    }
+    return false;
+  };
+  Random rng(7);
+  int hits = 0, rays = 0;
+  for (int i = 0; i < 2000; ++i) {
+    Vec3 origin(rng.Range(-8.0f, 8.0f), rng.Range(-1.0f, 7.0f), rng.Range(-8.0f, 12.0f));
+    Vec3 dir = i % 3 == 0 ? Vec3(0, -1, 0) : Vec3(rng.Range(-1.0f, 1.0f), rng.Range(-1.0f, 1.0f), rng.Range(-1.0f, 1.0f));
+    if (glm::length(dir) < 0.1f) continue;
+    float length = rng.Range(0.5f, 12.0f);
+    RaycastHit a, b;
+    e.physics().analyticBoxRays = true;
+    bool gotA = e.physics().Raycast(origin, dir, length, kAllLayers, a);
+    e.physics().analyticBoxRays = false;
+    bool gotB = e.physics().Raycast(origin, dir, length, kAllLayers, b);
+    ++rays;
+    // Also left out: starts within a few millimetres of a face, where the cast counts the
+    // margin as inside.
+    if ((gotA && (nearEdge(a) || a.distance < 5e-3f)) || (gotB && (nearEdge(b) || b.distance < 5e-3f))) continue;
+    if (gotA != gotB) {
+      const RaycastHit& h = gotA ? a : b;
+      ADD_FAILURE() << "ray " << i << " " << (gotA ? "slab" : "cast") << " only, at " << h.distance << " of " << length
+                    << " from " << origin.x << "," << origin.y << "," << origin.z << " dir " << dir.x << "," << dir.y << ","
+                    << dir.z;
+      continue;
+    }
+    if (!gotA) continue;
+    ++hits;
+    EXPECT_TRUE(onSurface(a)) << "ray " << i;
+    EXPECT_EQ(a.collider, b.collider) << "ray " << i;
+    EXPECT_NEAR(a.distance, b.distance, 1e-2f) << "ray " << i; // the cast stops within its tolerance
+    ExpectNear(a.normal, b.normal, 5e-3f); // the convex cast's normals carry about 1e-3 of noise
+  }
+  EXPECT_GT(hits, rays / 4);
+}
 
 TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
   Engine e;
