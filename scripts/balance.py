@@ -202,7 +202,8 @@ def main():
             med = lambda rs: "/".join(r["medal"][0].upper() if tier(r) else "-" for r in rs)
             best_sharp = max((tier(r) for r in s), default=0)
             show = lambda rs: ", ".join((r["medal"] if r["finished"] else "did not finish") for r in rs)
-            md.append(f"| {ev} | {med(d)} | {rng([r['stars'] for r in d])} | {rng(times)} | {rng(drifts)} | {med(s)} "
+            stars = [r["stars"] for r in d]
+            md.append(f"| {ev} | {med(d)} | {min(stars, default=0)}–{max(stars, default=0)} | {rng(times)} | {rng(drifts)} | {med(s)} "
                       f"| {TIERS[best_sharp]} | {show(st)} | {show(cu)} |")
             if any(tier(r) < 1 for r in d):
                 failures.append(f"bronze: {ev}: car 0 default earns {', '.join(r['medal'] for r in d)}")

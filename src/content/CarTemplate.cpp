@@ -4,9 +4,9 @@
 
 #include "driving/CarController.h"
 #include "driving/CarTuning.h"
+#include "engine/audio/EngineSound.h"
 #include "engine/core/Effects.h"
 #include "engine/physics/Physics.h"
-#include "engine/audio/EngineSound.h"
 #include "engine/spline/SplineProjector.h"
 #include "garage/CarParts.h"
 #include "platform/Layers.h"

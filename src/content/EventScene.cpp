@@ -14,13 +14,13 @@
 #include "driving/FollowCam.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/physics/Physics.h"
+#include "engine/spline/Spline.h"
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
 #include "events/FinishGate.h"
 #include "events/LineManager.h"
 #include "platform/Layers.h"
 #include "platform/StoreKeys.h"
-#include "engine/spline/Spline.h"
 
 namespace cs {
 

@@ -7,8 +7,8 @@
 #include "content/TrackBuilder.h"
 #include "content/bots/RunStarter.h"
 #include "driving/FollowCam.h"
-#include "events/EventManager.h"
 #include "engine/spline/Spline.h"
+#include "events/EventManager.h"
 #include "platform/Layers.h"
 
 namespace cs {

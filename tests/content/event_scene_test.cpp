@@ -13,6 +13,7 @@
 
 #include "content/ContentLibrary.h"
 #include "content/EventScene.h"
+#include "engine/spline/Spline.h"
 #include "events/FinishGate.h"
 #include "driving/KnockableProp.h"
 #include "content/MenuScene.h"
@@ -32,10 +33,9 @@
 #include "frontend/MusicManager.h"
 #include "platform/Layers.h"
 #include "platform/MemoryStore.h"
-#include "engine/spline/Spline.h"
 #include "platform/SceneNames.h"
-#include "support/TempDir.h"
 #include "platform/Services.h"
+#include "support/TempDir.h"
 
 namespace cs {
 namespace {

@@ -6,12 +6,12 @@
 #include "content/MenuScene.h"
 #include "content/Scenes.h"
 #include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "platform/TextTable.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
-#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {

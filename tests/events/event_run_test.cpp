@@ -9,9 +9,9 @@
 #include "events/EventManager.h"
 #include "events/LineManager.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "support/Fakes.h"
-#include "platform/Services.h"
 
 using namespace cs;
 

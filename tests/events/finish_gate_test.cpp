@@ -8,8 +8,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
-#include "events/FinishGate.h"
 #include "engine/spline/Spline.h"
+#include "events/FinishGate.h"
 
 namespace cs {
 namespace {

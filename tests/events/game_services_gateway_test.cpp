@@ -7,14 +7,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
-#include "platform/GameServiceIds.h"
 #include "events/LeaderboardManager.h"
 #include "events/LeaderboardView.h"
 #include "frontend/CanvasManager.h"
+#include "platform/GameServiceIds.h"
 #include "platform/MemoryStore.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "support/Fakes.h"
-#include "platform/Services.h"
 
 using namespace cs;
 

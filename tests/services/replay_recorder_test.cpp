@@ -9,8 +9,8 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/pointer_helper.h"
-#include "services/ReplayRecorder.h"
 #include "platform/Services.h"
+#include "services/ReplayRecorder.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

@@ -52,7 +52,8 @@ EventRunResult Fail(EventRunResult r, const std::string& why) {
 }
 
 // One run in the loaded scene, from the start panel to the complete results.
-EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<void(BotDriver&)>& setUp) {
+EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<void(BotDriver&)>& setUp,
+                       float maxGameSeconds) {
   EventRunResult r;
   r.event = name;
   float clock = 0;
@@ -74,8 +75,11 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
   if (setUp) setUp(bot);
 
   Ref<FinishGate> gateRef(e.FindObjectOfType<FinishGate>());
-  // Far more than a slow drive needs: 5 units a second over the whole distance.
-  const float limit = 30.0f + (gateRef ? gateRef->requiredDistance / 5.0f : 300.0f);
+  // Far more than a slow drive needs: 5 units a second over the whole distance; never more
+  // than the game-time limit, whatever the finish's distance is (NaN fails every test, so
+  // it is asked the other way round).
+  const float wanted = 30.0f + (gateRef ? gateRef->requiredDistance / 5.0f : 300.0f);
+  const float limit = wanted < maxGameSeconds ? wanted : maxGameSeconds;
   float endShownAt = -1;
   for (;;) {
     e.Frame(kFrame);
@@ -118,7 +122,7 @@ std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int 
 }
 
 std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int runs, uint64_t seed,
-                                        const std::function<void(BotDriver&)>& setUp) {
+                                        const std::function<void(BotDriver&)>& setUp, float maxGameSeconds) {
   std::vector<EventRunResult> results;
   if (runs <= 0) return results;
   e.random.Seed(seed);
@@ -131,7 +135,7 @@ std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int 
   }
   e.LoadSceneNow(name);
   for (int i = 0; i < runs; ++i) {
-    results.push_back(PlayRun(e, name, setUp));
+    results.push_back(PlayRun(e, name, setUp, maxGameSeconds));
     if (!results.back().ok || i + 1 == runs) break;
     // The next run: RESTART on the end panel reloads the scene at the end of the frame.
     Ref<EventManager> old(e.FindObjectOfType<EventManager>());

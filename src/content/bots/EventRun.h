@@ -28,12 +28,18 @@ struct EventRunResult {
   float gameSeconds = 0;    // game time from the scene load to the complete results
 };
 
+// No run takes longer than this much game time (ten minutes; a slow lap takes two): past
+// it the run fails with an error naming the event, whatever the data made of the finish.
+inline constexpr float kMaxRunGameSeconds = 600;
+
 // Seeds engine.random with `seed` once, registers the scenes when the event is unknown and
 // plays `runs` runs one after the other (a failed run ends the series; it is the last result).
 std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& eventName, int runs, uint64_t seed);
 // The same with the bot's settings changed by `setUp` before each run (a sharper driver).
+// `maxGameSeconds` caps each run (tests pass a shorter limit).
 std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& eventName, int runs, uint64_t seed,
-                                        const std::function<void(BotDriver&)>& setUp);
+                                        const std::function<void(BotDriver&)>& setUp,
+                                        float maxGameSeconds = kMaxRunGameSeconds);
 
 // event=NAME medal=<tier> stars=<total> angle=<n> line=<n> speed=<n> style=<n> coins=<n>
 // time=<s> drift=<percent>; a failed run prints event=NAME error=<why>.

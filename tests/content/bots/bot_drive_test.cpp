@@ -14,11 +14,11 @@
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
 #include "engine/physics/Physics.h"
+#include "engine/spline/Spline.h"
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
-#include "platform/StoreKeys.h"
-#include "engine/spline/Spline.h"
 #include "platform/Services.h"
+#include "platform/StoreKeys.h"
 
 namespace cs {
 namespace {

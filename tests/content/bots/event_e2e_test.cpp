@@ -13,10 +13,10 @@
 #include "frontend/MusicManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
+#include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "services/SqliteStore.h"
 #include "support/TempDir.h"
-#include "platform/Services.h"
 
 namespace cs {
 namespace {
