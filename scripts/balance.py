@@ -258,6 +258,15 @@ def main():
         prev_max = mean
         if i < 3:
             balance += bronze_sum
+    # For comparison: the coins of the medal car 0's default bot earns most often, per event played.
+    earned = 0
+    for t in order[:3]:
+        for ev in tracks.get(t, []):
+            rs = [r for r in by[(ev, 0, "default")] if r["finished"]]
+            if rs:
+                earned += int(statistics.median_low(r["coins"] for r in rs))
+    md += ["", f"Car 0's default bot earns {earned} coins in one pass over the played events of the first three "
+           f"tracks (median run per event)."]
     md += ["", f"After the first car ({START_BALANCE} − {CAR_PRICE}) and bronze on every event of the first "
            f"three tracks ({', '.join(order[:3])}) the balance is {balance} coins; the second car costs {CAR_PRICE}.", ""]
     if len(order) < 3:
