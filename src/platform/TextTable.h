@@ -65,7 +65,8 @@ public:
   bool empty() const { return texts_.empty(); }
 
   // The text of `id` in `language` (see the header's note for what stands in when missing).
-  // `log` takes the missing-id line; none: no line.
+  // `log` takes the missing-id line; none: no line. The reference holds until the table is
+  // next changed (Load, Parse, Set): copy it to keep it.
   const std::string& Get(std::string_view id, std::string_view language, Log* log = nullptr) const;
   // The same for the language stored under "language" in `store` (none: english).
   const std::string& Get(std::string_view id, const IStore* store, Log* log = nullptr) const;

@@ -1,6 +1,8 @@
 // The screen files in every language: the captions come from the text table for the stored
 // language, no screen asks for an id the table lacks, and the buttons are bound to their
 // component's operations.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "content/MenuScene.h"
@@ -8,6 +10,7 @@
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/TextTable.h"
+#include "support/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -27,7 +30,8 @@ TextTable ShippedTexts() {
 struct Game {
   Engine e{3};
   MemoryStore store;
-  explicit Game(std::string_view language) {
+  explicit Game(std::string_view language, std::string dataDir = {}) {
+    if (!dataDir.empty()) e.dataDir = std::move(dataDir);
     ServicesOf(e).SetStore(store);
     if (!language.empty()) store.SetString(keys::kLanguage, language);
     EXPECT_TRUE(RegisterScenes(e));
@@ -100,6 +104,22 @@ TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {
   EXPECT_EQ(game.TextOf("GarageMainMenuBTN_Text"), "MAIN MENU");
   game.e.LoadSceneNow("TheOval_Event_1");
   EXPECT_EQ(game.TextOf("BeginBTN_Text"), "BEGIN");
+}
+
+TEST(Screens, WithoutTextFilesEveryCaptionShowsItsIdAndThePlayGoesOn) {
+  TempDir dir;
+  std::filesystem::copy(CS_DATA_DIR, dir.path() / "data", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(dir.path() / "data" / "texts");
+  Game game("german", (dir.path() / "data").string());
+  game.e.LoadSceneNow("TheOval_Event_1");
+  ASSERT_NE(game.e.FindObjectOfType<EventManager>(), nullptr);
+  EXPECT_EQ(game.TextOf("BeginBTN_Text"), "track.begin");
+  EXPECT_EQ(game.TextOf("EventTitle"), "event.TheOval_Event_1.title");
+  EXPECT_TRUE(game.e.log.ContainsSubstring("/texts: no text file could be read"));
+  EXPECT_EQ(game.e.log.Count("[texts] no text with the id \"track.begin\"; the id is shown"), 1);
+  game.e.LoadSceneNow("TheOval_Event_1");
+  EXPECT_EQ(game.e.log.Count("[texts] no text with the id \"track.begin\"; the id is shown"), 1)
+      << "reported once, not on every load";
 }
 
 } // namespace
