@@ -31,6 +31,8 @@ const char* UsageText() {
          "  --gallery DIR          write offscreen pictures of every car and track start into DIR\n"
          "  --check-content        read every data file, build every scene headless for a frame,\n"
          "                         print one line per problem; exit 0 when clean, 1 otherwise\n"
+         "  --render-scale P       draw the 3-D scene at P percent (50-100) of the window and scale\n"
+         "                         it up; the UI stays sharp. Kept as the stored setting\n"
          "  --timings              print one line with the phases of start-up\n"
          "  --language NAME        store the language the screens show: english, chinese,\n"
          "                         japanese, german, korean, french or spanish\n"
@@ -149,6 +151,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.language = v;
     } else if (a == "--timings") {
       o.timings = true;
+    } else if (a == "--render-scale") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.renderScale) || o.renderScale < 50 || o.renderScale > 100) {
+        error = "--render-scale needs a whole percentage from 50 to 100";
+        return std::nullopt;
+      }
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       std::string s = v;

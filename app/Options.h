@@ -29,6 +29,7 @@ struct Options {
   std::string gallery;        // --gallery: folder for the pictures of every car and track
   bool checkContent = false;  // --check-content: check the data and the scenes, then exit
   bool timings = false;       // print the phases of start-up
+  int renderScale = 0;        // percent (50..100) the 3-D scene is drawn at; 0: the stored setting
   std::string language;       // stored as "language" before the first scene; empty: as stored
 };
 

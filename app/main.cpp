@@ -238,6 +238,16 @@ int main(int argc, char** argv) {
   AppServices services;
   services.Install(engine, o);
   if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
+  // The render scale: the command line sets the stored setting; a stored value out of its
+  // range is reported and left unused.
+  if (o.renderScale > 0) services.store->SetInt(keys::kRenderScale, o.renderScale);
+  if (services.store->HasKey(keys::kRenderScale)) {
+    const int percent = services.store->GetInt(keys::kRenderScale, 100);
+    if (percent >= 50 && percent <= 100)
+      engine.screen.renderScale = float(percent) / 100.0f;
+    else
+      engine.log.Warning("[settings] renderScale " + std::to_string(percent) + " is outside 50..100; drawing at 100");
+  }
   clock.Mark("services");
   // Clips are read at once and rendered only when first heard on a device (never headless),
   // from the disk cache when it holds them.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "content/MenuScene.h"
+#include "content/EventData.h"
 #include "content/Scenes.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
@@ -104,6 +105,26 @@ TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {
   EXPECT_EQ(game.TextOf("GarageMainMenuBTN_Text"), "MAIN MENU");
   game.e.LoadSceneNow("TheOval_Event_1");
   EXPECT_EQ(game.TextOf("BeginBTN_Text"), "BEGIN");
+}
+
+// Every event file's track and events have their titles in the table, so a new event cannot
+// reach the screens with its ids showing.
+TEST(Screens, EveryEventOfTheDataHasItsTitlesInTheTable) {
+  TextTable texts;
+  std::string error;
+  ASSERT_TRUE(texts.LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
+  int events = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(CS_DATA_DIR) + "/events")) {
+    EventSet set;
+    ASSERT_TRUE(LoadEventSet(f.path().string(), set, error)) << error;
+    EXPECT_TRUE(texts.Has(textid::TrackTitle(set.track))) << set.file;
+    for (const EventData& ev : set.events) {
+      EXPECT_TRUE(texts.Has(textid::EventTitle(ev.scene))) << ev.scene;
+      EXPECT_TRUE(texts.Has(textid::EventSummary(ev.scene))) << ev.scene;
+      ++events;
+    }
+  }
+  EXPECT_GE(events, 5);
 }
 
 TEST(Screens, WithoutTextFilesEveryCaptionShowsItsIdAndThePlayGoesOn) {

@@ -1,4 +1,4 @@
-// The text table's file: the shipped table is complete in the seven languages and agrees on
+// The text table's files: the shipped table is complete in the seven languages and agrees on
 // its "{name}" slots; broken files are refused naming the file and the field.
 #include <regex>
 #include <set>
@@ -10,7 +10,7 @@
 namespace cs {
 namespace {
 
-const std::string kTextsFile = std::string(CS_DATA_DIR) + "/texts/texts.json";
+const std::string kTextsFolder = std::string(CS_DATA_DIR) + "/texts";
 
 std::set<std::string> Slots(const std::string& text) {
   static const std::regex slot(R"(\{[A-Za-z]+\})");
@@ -23,7 +23,7 @@ std::set<std::string> Slots(const std::string& text) {
 TEST(TextData, TheShippedTableIsCompleteInEveryLanguage) {
   TextTable table;
   std::string error;
-  ASSERT_TRUE(table.Load(kTextsFile, error)) << error;
+  ASSERT_TRUE(table.LoadFolder(kTextsFolder, error)) << error;
   ASSERT_FALSE(table.empty());
   for (const std::string& id : table.Ids()) {
     const TextTable::Texts& t = *table.Find(id);
@@ -37,7 +37,7 @@ TEST(TextData, TheShippedTableIsCompleteInEveryLanguage) {
 TEST(TextData, TheShippedTableHoldsTheTrackAndEventTitles) {
   TextTable table;
   std::string error;
-  ASSERT_TRUE(table.Load(kTextsFile, error)) << error;
+  ASSERT_TRUE(table.LoadFolder(kTextsFolder, error)) << error;
   for (const char* id : {"track.TheOval.title", "track.TestGround.title"}) EXPECT_TRUE(table.Has(id)) << id;
   for (int n = 1; n <= 5; ++n) {
     std::string scene = "TheOval_Event_" + std::to_string(n);

@@ -275,6 +275,33 @@ TEST_F(SceneShot, ThePngFileHoldsThePicture) {
   EXPECT_FALSE(WritePng(path, Screenshot{}, err));
 }
 
+TEST_F(SceneShot, AReducedRenderScaleKeepsThePictureAndTheTextSharp) {
+  // The 3-D scene at half size, scaled up: the same picture, softer; the UI drawn over it at
+  // full size, so every language line keeps its glyphs exactly.
+  engine->screen.renderScale = 0.5f;
+  Screenshot half;
+  const bool got = runtime->CaptureFrame(half);
+  engine->screen.renderScale = 1.0f;
+  ASSERT_TRUE(got);
+  ASSERT_EQ(half.width, kW);
+  ASSERT_EQ(half.height, kH);
+  double diff = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < shot.rgba.size(); i += 4 * 5, ++n)
+    for (int c = 0; c < 3; ++c) diff += std::abs(int(shot.rgba[i + size_t(c)]) - int(half.rgba[i + size_t(c)]));
+  EXPECT_LT(diff / double(n * 3), 6.0) << "mean difference per channel, of 255";
+  EXPECT_GT(diff / double(n * 3), 0.05) << "the scene was not drawn at half size";
+  for (const Text* t : lines) {
+    Vec2 q[4];
+    t->GetComponent<RectTransform>()->GetScreenCorners(q);
+    size_t same = 0, total = 0;
+    for (int y = int(q[0].y); y < int(q[2].y); ++y)
+      for (int x = int(q[0].x); x < int(q[2].x); ++x, ++total)
+        same += (At(shot, x, y).luma() > 0.5f) == (At(half, x, y).luma() > 0.5f);
+    EXPECT_GT(double(same), 0.97 * double(total)) << t->text;
+  }
+}
+
 TEST_F(SceneShot, EachMeshIsUploadedOnceAndTheScreenIsFilledIn) {
   EXPECT_EQ(engine->screen.width, kW);
   EXPECT_EQ(engine->screen.height, kH);

@@ -50,6 +50,10 @@ struct Screen {
   int width = 1280;
   int height = 720;
   float dpi = 96; // pixels per inch; 0 where the platform cannot tell
+  // Share of the screen's size the 3-D scene is drawn at, 0.5..1, scaled up under a
+  // full-size UI; the window's renderer reads it every frame (the options screen sets it
+  // and keeps it under keys::kRenderScale as a percentage).
+  float renderScale = 1.0f;
 };
 
 using SceneBuilder = std::function<void(Engine&)>;

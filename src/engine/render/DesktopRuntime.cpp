@@ -384,6 +384,7 @@ void DesktopRuntime::PollInput(Engine& engine) {
 void DesktopRuntime::Render(Engine& engine) {
   if (!window_ || !renderer_) return;
   SDL_GL_MakeCurrent(window_, context_);
+  renderer_->renderScale = engine.screen.renderScale;
   renderer_->Draw(engine, drawableW_, drawableH_);
   if (captureNext_ && captureTarget_) {
     Screenshot& s = *captureTarget_;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <unordered_map>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -254,6 +256,10 @@ void GlRenderer::Unload() {
   if (fxIbo_) glDeleteBuffers(1, &fxIbo_);
   if (fxVao_) glDeleteVertexArrays(1, &fxVao_);
   fxVbo_ = fxIbo_ = fxVao_ = 0;
+  if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+  if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+  sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
   meshProgram_.Unload();
   depthProgram_.Unload();
   fxProgram_.Unload();
@@ -262,15 +268,61 @@ void GlRenderer::Unload() {
 
 void GlRenderer::Draw(Engine& engine, int width, int height) {
   ++frame_;
+  sceneTarget_ = 0;
   auto t0 = Clock::now();
   Build(engine, width, height);
   ui_.Build(engine);
   stats_.buildMs = MsSince(t0);
   stats_.uiQuads = ui_.quadCount();
   auto t1 = Clock::now();
-  Submit(width, height);
+  const float scale = std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
+  const int sw = std::max(1, int(std::lround(float(width) * scale)));
+  const int sh = std::max(1, int(std::lround(float(height) * scale)));
+  if (scale < 1.0f && BindSceneTarget(sw, sh)) {
+    Submit(sw, sh);
+    // Scaled up into the window; the UI then goes over it at full size.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  } else {
+    Submit(width, height);
+  }
   ui_.Submit(width, height);
   stats_.submitMs = MsSince(t1);
+}
+
+bool GlRenderer::BindSceneTarget(int w, int h) {
+  if (sceneFbo_ && (w != sceneW_ || h != sceneH_)) {
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteRenderbuffers(1, &sceneColor_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+  }
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    sceneW_ = w;
+    sceneH_ = h;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      if (log_) log_->Warning("Render: the scaled scene target is incomplete; drawing at full size");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      renderScale = 1.0f;
+      return false;
+    }
+  }
+  sceneTarget_ = sceneFbo_;
+  return true;
 }
 
 // --- build -------------------------------------------------------------------------------
@@ -450,6 +502,49 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
 
 // --- submit ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether back faces of a mesh can be culled: it is closed (every edge, with corners welded
+// by position, borders exactly two triangles) and wound consistently outward (each edge runs
+// opposite ways in its two triangles, and the enclosed volume is positive). Open and thin
+// parts, and anything wound the other way, keep both sides.
+bool ClosedOutward(const Mesh& m, bool indexed) {
+  const size_t corners = indexed ? m.indices.size() / 3 * 3 : m.vertices.size() / 3 * 3;
+  if (corners == 0) return false;
+  auto corner = [&](size_t i) { return indexed ? size_t(m.indices[i]) : i; };
+  // Weld corners by exact position.
+  struct PosHash {
+    size_t operator()(const Vec3& v) const {
+      uint32_t b[3];
+      std::memcpy(b, &v, sizeof b);
+      return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^ (size_t(b[2]) * 83492791u);
+    }
+  };
+  std::unordered_map<Vec3, uint32_t, PosHash> ids;
+  std::vector<uint32_t> welded(m.vertices.size());
+  for (size_t i = 0; i < m.vertices.size(); ++i)
+    welded[i] = ids.emplace(m.vertices[i].position, uint32_t(ids.size())).first->second;
+  std::unordered_map<uint64_t, int> edges; // directed edge -> count
+  edges.reserve(corners);
+  double volume = 0;
+  for (size_t t = 0; t < corners; t += 3) {
+    const uint32_t v[3] = {welded[corner(t)], welded[corner(t + 1)], welded[corner(t + 2)]};
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue; // degenerate: no edges
+    for (int k = 0; k < 3; ++k)
+      if (++edges[uint64_t(v[k]) << 32 | v[(k + 1) % 3]] > 1) return false;
+    const Vec3& a = m.vertices[corner(t)].position;
+    const Vec3& b = m.vertices[corner(t + 1)].position;
+    const Vec3& c = m.vertices[corner(t + 2)].position;
+    volume += double(glm::dot(a, glm::cross(b, c)));
+  }
+  if (edges.empty()) return false;
+  for (const auto& [e, n] : edges)
+    if (!edges.count((e << 32) | (e >> 32))) return false;
+  return volume > 0;
+}
+
+} // namespace
+
 const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
   GpuMesh& g = meshes_[mesh.get()];
   if (g.vao && !g.source.expired() && g.source.lock() == mesh) return &g;
@@ -485,6 +580,7 @@ const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>&
   } else {
     g.count = GLsizei(mesh->vertices.size() / 3 * 3);
   }
+  g.closed = ClosedOutward(*mesh, indicesOk);
   glBindVertexArray(0);
   return &g;
 }
@@ -531,7 +627,7 @@ void GlRenderer::Submit(int width, int height) {
       }
     }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, 1);
@@ -544,12 +640,20 @@ void GlRenderer::Submit(int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
-  if (cullBackFaces) {
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW); // outward faces read clockwise once z is flipped
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
+  // Closed meshes lose their back faces (about half their triangles); open ones keep both
+  // sides, as the lighting's flipped normals expect.
+  glFrontFace(GL_CW); // outward faces read clockwise once z is flipped
+  bool culling = false;
+  glDisable(GL_CULL_FACE);
+  auto cullFor = [&](const GpuMesh& g) {
+    const bool want = cullBackFaces && g.closed;
+    if (want == culling) return;
+    culling = want;
+    if (want)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
+  };
 
   // Shadow pass.
   bool shadowPass = shadowsOn_ && stats_.shadowCasters > 0;
@@ -589,6 +693,7 @@ void GlRenderer::Submit(int width, int height) {
       for (size_t i = 0; i < draws_.size(); ++i) {
         if (!draws_[i].castShadows) continue;
         SetUniform(depthModel_, draws_[i].model);
+        cullFor(*gpu[i]);
         glBindVertexArray(gpu[i]->vao);
         if (gpu[i]->indexed)
           glDrawElements(GL_TRIANGLES, gpu[i]->count, GL_UNSIGNED_INT, nullptr);
@@ -596,7 +701,7 @@ void GlRenderer::Submit(int width, int height) {
           glDrawArrays(GL_TRIANGLES, 0, gpu[i]->count);
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_);
       glViewport(0, 0, width, height);
     }
   }
@@ -630,6 +735,7 @@ void GlRenderer::Submit(int width, int height) {
     SetUniform(mu_.priColor, d.priColor);
     SetUniform(mu_.hasPri, d.hasPri ? 1.0f : 0.0f);
     SetUniform(mu_.unlit, d.unlit ? 1.0f : 0.0f);
+    cullFor(*gpu[i]);
     glBindVertexArray(gpu[i]->vao);
     if (gpu[i]->indexed)
       glDrawElements(GL_TRIANGLES, gpu[i]->count, GL_UNSIGNED_INT, nullptr);
@@ -649,7 +755,7 @@ void GlRenderer::Submit(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
+  cullFor(GpuMesh{}); // effects are two-sided
   EnsureQuadIndices(std::max({trails_.size(), blended_.size(), additive_.size()}) / 4);
   auto useFx = [&]() {
     fxProgram_.Use();
@@ -670,6 +776,7 @@ void GlRenderer::Submit(int width, int height) {
     meshProgram_.Use();
     for (size_t i = firstTransparent; i < draws_.size(); ++i)
       if (draws_[i].visible) drawMesh(i);
+    cullFor(GpuMesh{});
   }
   if (!blended_.empty() || !additive_.empty()) {
     useFx();

@@ -41,7 +41,10 @@ public:
   bool shadows = true;
   int shadowMapSize = 1024;   // texels per side: 2048 costs twice the frame in software GL
   float shadowDistance = 60;  // world units covered by the shadow map around the view
-  bool cullBackFaces = false; // content winds faces outward, but thin parts are one-sided
+  bool cullBackFaces = true;  // of closed, outward-wound meshes only (checked per mesh on upload)
+  // The 3-D scene is drawn at this share of the target's size (kept within 0.5..1) and
+  // scaled up; the UI is drawn over it at full size.
+  float renderScale = 1.0f;
 
   explicit GlRenderer(Log* log);
   ~GlRenderer();
@@ -77,10 +80,12 @@ private:
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     bool indexed = true;
+    bool closed = false; // closed and wound outward: back faces may be culled
   };
 
   void Build(Engine& engine, int width, int height);
   void Submit(int width, int height);
+  bool BindSceneTarget(int width, int height); // false: draw straight into the window
   const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void DrawFx(const std::vector<FxVertex>& verts, GLuint vao, GLuint vbo, size_t& vboBytes, float softStart);
   void EnsureQuadIndices(size_t quads);
@@ -120,6 +125,10 @@ private:
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowTexSize_ = 0;
   GLuint fxVao_ = 0, fxVbo_ = 0, fxIbo_ = 0;
+  // The scene's own target when renderScale < 1.
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0;
+  GLuint sceneTarget_ = 0; // what Submit draws the scene into this frame
   size_t fxVboBytes_ = 0, fxIboQuads_ = 0;
 };
 
