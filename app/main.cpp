@@ -51,6 +51,27 @@ public:
     auto now = Clock::now();
     phases_.push_back({phase, std::max(0.0, Ms(last_, now) - already)});
     last_ = now;
+    rss_.push_back({phase, ResidentMb()});
+  }
+  // Resident memory after each phase, for the same line.
+  std::string MemoryLine() const {
+    std::string s = "memory:";
+    char buf[96];
+    for (const auto& [name, mb] : rss_) {
+      std::snprintf(buf, sizeof buf, " %s=%.1fMB", name.c_str(), mb);
+      s += buf;
+    }
+    return s;
+  }
+  static double ResidentMb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
   }
   void Add(const std::string& phase, double ms) { phases_.push_back({phase, ms}); }
   std::string Line() const {
@@ -70,6 +91,7 @@ private:
   }
   Clock::time_point start_ = Clock::now(), last_ = start_;
   std::vector<std::pair<std::string, double>> phases_;
+  std::vector<std::pair<std::string, double>> rss_;
 };
 
 // The scene the play command opens: the main menu, as a player expects. The bot in a window
@@ -267,7 +289,7 @@ int main(int argc, char** argv) {
     clock.Mark("run");
     for (const auto& l : engine.log.Lines())
       if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
-    if (o.timings) std::printf("%s\n", clock.Line().c_str());
+    if (o.timings) std::printf("%s\n%s\n", clock.Line().c_str(), clock.MemoryLine().c_str());
     return rc;
   }
 
@@ -293,7 +315,7 @@ int main(int argc, char** argv) {
   if (o.timings)
     runtime.onFirstFrame = [&clock] {
       clock.Mark("first-frame");
-      std::printf("%s\n", clock.Line().c_str());
+      std::printf("%s\n%s\n", clock.Line().c_str(), clock.MemoryLine().c_str());
       std::fflush(stdout);
     };
   services.haptics = std::make_unique<GamepadHaptics>(
@@ -325,6 +347,10 @@ int main(int argc, char** argv) {
   }
   if (o.benchFrames > 0) {
     std::printf("%s\n", FormatBench(runtime.Bench(o.benchFrames)).c_str());
+    if (o.timings) {
+      clock.Mark("bench");
+      std::printf("%s\n", clock.MemoryLine().c_str());
+    }
     return 0;
   }
   runtime.Run();

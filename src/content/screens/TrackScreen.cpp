@@ -35,8 +35,8 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     AddCaption(e, pt, "TrackName", text(textid::TrackTitle(track)), {0, 215}, {800, 60}, {36, kMutedText, true});
     AddCaption(e, pt, "EventTitle", text(textid::EventTitle(ev.scene)), {0, 135}, {860, 100}, kTitle);
     AddCaption(e, pt, "EventSummary", text(textid::EventSummary(ev.scene)), {0, 50}, {860, 60}, kBody);
-    std::string number = FillText(text("track.eventNumber"),
-                                  {{"number", std::to_string(ev.number)}, {"count", std::to_string(keys::kEventsPerTrack)}});
+    const std::string n = std::to_string(ev.number), count = std::to_string(keys::kEventsPerTrack);
+    std::string number = FillText(text("track.eventNumber"), {{"number", n}, {"count", count}});
     AddCaption(e, pt, "EventNumber", number, {0, -20}, {860, 50}, kSmall);
     Bind(AddButton(e, pt, "BeginBTN", text("track.begin"), {0, -145}, {420, 130}, ButtonRole::Primary, 56), em,
          &EventManager::Begin);
@@ -98,9 +98,10 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
                {36, kMutedText, false, TextAnchor::MiddleLeft});
     em.coinBalanceText =
         &AddCaption(e, pt, "CoinBalanceText", "0", {560, -190}, {220, 60}, {44, kText, true, TextAnchor::MiddleRight});
-    Button& doubleCoins =
-        AddButton(e, pt, "DoubleCoinsBTN", text("results.doubleCoins"), {-480, -340}, {300, 100}, ButtonRole::Reward, 34);
-    Button& replay = AddButton(e, pt, "ReplayBTN", text("results.replay"), {-160, -340}, {300, 100}, ButtonRole::Secondary, 38);
+    Button& doubleCoins = AddButton(e, pt, "DoubleCoinsBTN", text("results.doubleCoins"), {-480, -340}, {300, 100},
+                                    ButtonRole::Reward, 34);
+    Button& replay =
+        AddButton(e, pt, "ReplayBTN", text("results.replay"), {-160, -340}, {300, 100}, ButtonRole::Secondary, 38);
     Bind(doubleCoins, em, &EventManager::DoubleCoins);
     Bind(replay, em, &EventManager::ViewReplay);
     Bind(AddButton(e, pt, "RestartBTN", text("common.restart"), {160, -340}, {300, 100}, ButtonRole::Primary, 38), em,

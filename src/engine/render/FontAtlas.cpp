@@ -1,5 +1,10 @@
 #include "engine/render/FontAtlas.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +21,17 @@ namespace cs {
 
 // --- fonts -------------------------------------------------------------------------------
 
+// The font file is mapped read-only, not read: the CJK and Hangul faces are some 13 MB, of
+// which a game touches only the tables and the glyphs it shows, and only those pages count.
 struct FontAtlas::Face {
   std::string path;
-  std::vector<unsigned char> data;
+  const unsigned char* data = nullptr;
+  size_t size = 0;
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, lineGap = 0; // font units
+  ~Face() {
+    if (data) munmap(const_cast<unsigned char*>(data), size);
+  }
 };
 
 FontStackPaths FontStackPaths::Default() {
@@ -38,19 +49,17 @@ FontAtlas::FontAtlas(Log* log) : log_(log) {}
 FontAtlas::~FontAtlas() = default;
 
 namespace {
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fseek(f, 0, SEEK_END);
-  long n = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  bool ok = n > 0;
-  if (ok) {
-    out.resize(size_t(n));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  std::fclose(f);
-  return ok;
+bool MapFile(const std::string& path, const unsigned char*& data, size_t& size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && st.st_size > 0;
+  void* p = ok ? mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (p == MAP_FAILED) return false;
+  data = static_cast<const unsigned char*>(p);
+  size = size_t(st.st_size);
+  return true;
 }
 
 bool IsCjk(char32_t c) {
@@ -68,10 +77,10 @@ void FontAtlas::Load(const FontStackPaths& paths) {
       if (index < 0) {
         auto face = std::make_unique<Face>();
         face->path = path;
-        bool ok = ReadFile(path, face->data);
+        bool ok = MapFile(path, face->data, face->size);
         if (ok) {
-          int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-          ok = offset >= 0 && stbtt_InitFont(&face->info, face->data.data(), offset) != 0;
+          int offset = stbtt_GetFontOffsetForIndex(face->data, 0);
+          ok = offset >= 0 && stbtt_InitFont(&face->info, face->data, offset) != 0;
         }
         if (!ok) {
           if (log_ && std::find(failed_.begin(), failed_.end(), path) == failed_.end())
