@@ -50,6 +50,9 @@ class DataList;
 
 // An exclusive lower bound: Number("mass", m, Above(0), 1e4) takes 0 < m <= 10000.
 struct Above {
+  // A constructor: clang, as the mobile toolchains use it, does not take Above(0) as
+  // aggregate initialisation yet.
+  constexpr explicit Above(double v) noexcept : value(v) {}
   double value;
 };
 
