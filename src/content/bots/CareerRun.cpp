@@ -181,9 +181,14 @@ CareerResult RunCareer(Engine& e, const CareerOptions& options) {
   std::string error;
   e.LoadSceneNow(scenes::kMainMenu);
   Wait(e, kSettle);
-  // A first start: the welcome pages over the garage, then on to the main panel.
+  // A first start: the welcome pages over the garage, a first car bought (car 0), then on
+  // to the main panel.
   if (!PageThrough(e, "WelcomeOverlay", "WelcomeNextBTN", error)) return finish(false, error);
   if (Shown(e.Find("GaragePanel"))) {
+    if (!Tap(e, "BuyBTN", error)) return finish(false, error);
+    Wait(e, kSettle);
+    if (!Tap(e, "ConfirmBTN", error)) return finish(false, error);
+    Wait(e, kSettle);
     if (!Tap(e, "GarageMainMenuBTN", error)) return finish(false, error);
     Wait(e, kSettle);
   }
@@ -191,6 +196,9 @@ CareerResult RunCareer(Engine& e, const CareerOptions& options) {
   for (int n = 0; n < limit; ++n) {
     std::string chosen;
     bool done = false;
+    // The wallet's reminders cover the menu until dismissed.
+    for (const char* reminder : {"CustomizationReminder", "VehicleReminder"})
+      if (Shown(e.Find(reminder)) && !Tap(e, std::string(reminder) + "DismissBTN", error)) return finish(false, error);
     if (!BeginNext(e, options.events <= 0, chosen, done, error)) return finish(false, error);
     if (done) break;
     EventRunResult run = PlayLoadedEvent(e, chosen);

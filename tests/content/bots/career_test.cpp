@@ -67,7 +67,9 @@ TEST(Career, AFreshPlayerEarnsTheOvalsMedalsAndTheFileKeepsWhatTheLinesSay) {
   EXPECT_EQ(saved.GetInt(keys::kCompletedTutorial), 1);
   EXPECT_EQ(saved.GetString(keys::kLanguage), "english");
   EXPECT_TRUE(saved.HasKey(keys::kPrevEvent));
-  EXPECT_FALSE(saved.HasKey(keys::kFirstCar)) << "no car is bought before the garage exists";
+  // The career buys its first car, car 0, in the garage.
+  EXPECT_EQ(saved.GetInt(keys::kFirstCar), 1);
+  EXPECT_EQ(saved.GetInt("car_0_purchased"), 1);
   EXPECT_TRUE(saved.HasKey("Capital_Event_5")) << "the picker wrote every event's best-finish key";
   // Achievements: the first medal once, the oval's completion on the last menu start.
   EXPECT_EQ(gs.ProgressCount("achievement_warming_the_tires"), 1);
