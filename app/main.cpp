@@ -14,6 +14,7 @@
 #include "Options.h"
 #include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
+#include "content/ContentLibrary.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
 #include "content/bots/EventRun.h"
@@ -34,6 +35,7 @@
 #include "services/NetworkReachability.h"
 #include "services/RatePrompt.h"
 #include "services/ReplayRecorder.h"
+#include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
 #include "platform/StoreKeys.h"
@@ -102,6 +104,7 @@ constexpr const char* kBotStartScene = "TheOval_Event_1";
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
   std::unique_ptr<SqliteStore> store;
+  std::unique_ptr<SaveNotice> saveNotice; // goes before the store it watches
   std::unique_ptr<GamepadHaptics> haptics;
   std::unique_ptr<ReplayRecorder> recorder;
   std::unique_ptr<HouseAdverts> ads;
@@ -114,6 +117,7 @@ struct AppServices {
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
+    saveNotice = std::make_unique<SaveNotice>(e, *store, ContentLibrary(e.dataDir).Texts(e.log));
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
     std::filesystem::path dir = o.store.empty() ? std::filesystem::path() : std::filesystem::path(storePath).parent_path();

@@ -1,8 +1,9 @@
 // The saved store's per-frame cost: a frame's batch of 30 writes and the end-of-frame Flush
-// (one SQLite transaction) on a real file, against the same batch on the store in memory,
-// and a cached read. "frames_per_budget" is how many such frames' store work fit in one
+// (one SQLite transaction) on a real file, with the tail of the frame times, against the
+// same batch on the store in memory; a cached read; the cost of opening a large save. "frames_per_budget" is how many such frames' store work fit in one
 // 60 Hz frame (16.7 ms): the per-frame cost as a ratio of the frame budget.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -76,10 +77,28 @@ private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The tail of the frames' store times: the log being folded back into the file (a checkpoint,
+// with its disk syncs) fills about one frame in a thousand under this load, so the tail, not
+// the mean, tells whether that work stays off the frame.
+void ReportTail(benchmark::State& state, std::vector<double>& frameUs) {
+  if (frameUs.empty()) return;
+  std::sort(frameUs.begin(), frameUs.end());
+  auto at = [&](double q) { return frameUs[std::min(frameUs.size() - 1, size_t(q * double(frameUs.size())))]; };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["p999_us"] = at(0.999);
+  state.counters["slowest_frame_us"] = frameUs.back();
+  state.counters["frames_over_4ms"] = double(frameUs.end() - std::upper_bound(frameUs.begin(), frameUs.end(), 4000.0));
+}
+
+// Arg 0: SQLite checkpoints inside the commit that fills the log (as it did before the
+// checkpointer); 1: the checkpointer's thread does it.
 void BM_StoreFrameSqlite(benchmark::State& state) {
   BenchDir dir;
   Log log;
-  SqliteStore store(dir.File("save.db"), log);
+  SqliteStore::Settings settings;
+  settings.backgroundCheckpoint = state.range(0) != 0;
+  SqliteStore store(dir.File("save.db"), log, settings);
   if (!store.IsPersistent()) {
     state.SkipWithError("cannot open a save file");
     return;
@@ -87,18 +106,18 @@ void BM_StoreFrameSqlite(benchmark::State& state) {
   const auto keys = FrameKeys();
   int32_t n = 0;
   BudgetClock clock;
-  // The slowest frame shows the log being folded back into the file (a checkpoint, with
-  // its disk syncs), which lands on about one frame in a thousand under this load.
-  double slowest = 0;
+  std::vector<double> frameUs;
+  frameUs.reserve(size_t(state.max_iterations));
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     WriteFrame(store, keys, ++n);
-    slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    frameUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
   }
   clock.Report(state);
-  state.counters["slowest_frame_us"] = slowest;
+  ReportTail(state, frameUs);
 }
-BENCHMARK(BM_StoreFrameSqlite)->Unit(benchmark::kMicrosecond);
+// 20,000 frames: enough checkpoints for the tail to show.
+BENCHMARK(BM_StoreFrameSqlite)->ArgName("offFrame")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 void BM_StoreFrameMemory(benchmark::State& state) {
   MemoryStore store;
@@ -118,6 +137,46 @@ void BM_StoreIdleFlushSqlite(benchmark::State& state) {
   for (auto _ : state) store.Flush();
 }
 BENCHMARK(BM_StoreIdleFlushSqlite);
+
+// Opening a save of state.range(0) keys: the full integrity check (indexes against rows), the
+// load into the cache and the backup; and the check alone. Both are paid once per launch.
+void MakeSave(const std::string& path, int64_t keyCount) {
+  Log log;
+  SqliteStore store(path, log);
+  for (int64_t i = 0; i < keyCount; ++i) {
+    const std::string key = "key_" + std::to_string(i);
+    if (i % 2) store.SetInt(key, int32_t(i));
+    else store.SetString(key, "FF8800");
+  }
+  store.Flush();
+}
+
+void BM_StoreOpen(benchmark::State& state) {
+  BenchDir dir;
+  MakeSave(dir.File("save.db"), state.range(0));
+  for (auto _ : state) {
+    Log log;
+    SqliteStore store(dir.File("save.db"), log);
+    if (store.openResult() != StoreOpenResult::Opened) state.SkipWithError("the save did not open");
+  }
+}
+BENCHMARK(BM_StoreOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_StoreIntegrityCheck(benchmark::State& state) {
+  BenchDir dir;
+  MakeSave(dir.File("save.db"), state.range(0));
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(dir.File("save.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+    if (sqlite3_step(check) != SQLITE_ROW || std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) != "ok")
+      state.SkipWithError("the check failed");
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_StoreIntegrityCheck)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_StoreCachedRead(benchmark::State& state) {
   BenchDir dir;

@@ -3,7 +3,7 @@
 rules the events' targets, star counts and coins must meet.
 
     scripts/balance.py [--tracks TheOval,Monument] [--cars 0|all|0,3,7] [--seeds 1,2,3]
-                       [--jobs N] [--out docs/balance] [--build build]
+                       [--jobs N] [--out docs/balance] [--build build] [--data data]
 
 Each run is one `countersteer --headless --bot --event NAME --car N --seed S
 --bot-profile P` with a fresh save file. Profiles: "default" (the bot as it is), "sharp"
@@ -134,6 +134,7 @@ def tier(row):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=str(ROOT / "build"))
+    ap.add_argument("--data", default=str(ROOT / "data"), help="the data folder the binary reads (its events and cars)")
     ap.add_argument("--tracks", default="", help="comma-separated; default: every track with an event file")
     ap.add_argument("--cars", default="all", help="cars for the drift check: all, or a list like 0,3,7")
     ap.add_argument("--seeds", default="1,2,3,4,5")
@@ -142,7 +143,7 @@ def main():
     ap.add_argument("--out", default=str(ROOT / "docs" / "balance"))
     a = ap.parse_args()
 
-    data = ROOT / "data"
+    data = Path(a.data)
     binary = Path(a.build) / "countersteer"
     if not binary.exists():
         sys.exit(f"balance: {binary} not found; build first (scripts/build.sh)")

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential g++ cmake pkg-config git
+  build-essential g++ cmake pkg-config git ccache
+  clang libclang-rt-14-dev clang-format
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-droid-fallback fonts-dejavu-core fonts-nanum

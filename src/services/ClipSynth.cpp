@@ -115,13 +115,6 @@ std::string Num(double v) {
   return s.str();
 }
 
-// A recipe read for SynthesizeClip: `source` names the file in messages, `error` takes the
-// first fault.
-struct Reader {
-  std::string source;
-  Log& log;
-  std::string error;
-};
 
 // A number, or {"start", "end", "curve": "linear" | "exp"}.
 void ReadSweep(DataObject& o, const char* key, Sweep& out, float lo, float hi, bool required) {
@@ -292,13 +285,14 @@ void ReadRecipeFields(DataObject& j, Recipe& out) {
   }
 }
 
-bool ReadRecipe(Reader& r, const json& j, Recipe& out) {
-  DataReader data(r.source);
+// Reads a recipe; `source` names it in the message `error` takes on a fault.
+bool ReadRecipe(const json& j, const std::string& source, Recipe& out, std::string& error) {
+  DataReader data(source);
   if (data.ParseValue(j)) {
     DataObject root = data.Root();
     ReadRecipeFields(root, out);
   } // unknown fields are refused here
-  r.error = data.error();
+  error = data.error();
   return data.ok();
 }
 
@@ -799,10 +793,10 @@ std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, in
 
 std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string& name, const std::string& source,
                                           Log& log, const ClipLoadOptions& options) {
-  Reader r{source, log, {}};
   Recipe rc;
-  if (!ReadRecipe(r, recipe, rc)) {
-    log.Error(r.error + "; \"" + name + "\" plays silence");
+  std::string error;
+  if (!ReadRecipe(recipe, source, rc, error)) {
+    log.Error(error + "; \"" + name + "\" plays silence");
     return SilentClip(name);
   }
   auto c = std::make_shared<AudioClip>();
@@ -820,9 +814,12 @@ std::shared_ptr<AudioClip> SynthesizeClip(const json& recipe, const std::string&
 }
 
 std::vector<float> SynthesizeReference(const json& recipe, Log& log) {
-  Reader r{"reference", log, {}};
   Recipe rc;
-  if (!ReadRecipe(r, recipe, rc)) return {};
+  std::string error;
+  if (!ReadRecipe(recipe, "reference", rc, error)) {
+    log.Error(error);
+    return {};
+  }
   return Synthesize(rc, true);
 }
 

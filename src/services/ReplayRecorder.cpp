@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -216,16 +217,6 @@ void ReplayRecorder::SetMetadata(std::string_view key, std::string_view value) {
 bool ReplayRecorder::Write(Replay& replay) {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  if (replay.file.empty()) {
-    // Only the time and a counter make the name: nothing from the metadata.
-    const std::string stamp = UtcStamp("%Y%m%d-%H%M%S");
-    std::filesystem::path candidate;
-    do {
-      candidate = folder_ / ("replay-" + stamp + "-" + std::to_string(++counter_) + ".json");
-    } while (std::filesystem::exists(candidate, ec));
-    replay.file = candidate.string();
-  }
-
   Json meta = Json::object();
   for (const auto& [k, v] : replay.metadata) meta[k] = v;
   Json samples = Json::array();
@@ -239,6 +230,24 @@ bool ReplayRecorder::Write(Replay& replay) {
                {"sampleRate", replay.sampleRate}, {"metadata", std::move(meta)}, {"samples", std::move(samples)}};
   // Bad UTF-8 in outside text is replaced, never thrown about.
   const std::string text = root.dump(-1, ' ', false, Json::error_handler_t::replace);
+
+  // A replay never takes the space the saved progress needs: below the threshold it stays in
+  // memory only (the file it replaces, if any, is left as it was).
+  const std::filesystem::space_info space = std::filesystem::space(folder_, ec);
+  if (!ec && space.available < keepFreeBytes + text.size()) {
+    engine_.log.Warning("[replay] not saved: " + std::to_string(space.available / (1024 * 1024)) +
+                        " MB free on the disk, kept for the saved progress; the replay stays in memory only");
+    return false;
+  }
+  if (replay.file.empty()) {
+    // Only the time and a counter make the name: nothing from the metadata.
+    const std::string stamp = UtcStamp("%Y%m%d-%H%M%S");
+    std::filesystem::path candidate;
+    do {
+      candidate = folder_ / ("replay-" + stamp + "-" + std::to_string(++counter_) + ".json");
+    } while (std::filesystem::exists(candidate, ec));
+    replay.file = candidate.string();
+  }
 
   // Written beside and renamed over, so a crash mid-write never leaves half a replay.
   const std::string temp = replay.file + ".tmp";

@@ -13,6 +13,7 @@
 //   Sample, Replay   one placement; a recording with its metadata, interpolated by At()
 //   ControlProbes    how the controls are read (wired by the scene builder; optional)
 //   Load             reads and checks a replay file, refusing a corrupt one with a message
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -74,6 +75,10 @@ public:
   ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
   void SetControlProbes(ControlProbes probes) { probes_ = std::move(probes); }
+
+  // Free space on the replays' disk that a replay never takes (the saved progress needs it):
+  // a replay that would leave less stays in memory only.
+  uint64_t keepFreeBytes = uint64_t(64) << 20;
 
   // Desktop builds record; other platforms have no recorder of ours.
   bool IsSupported() const override;

@@ -3,19 +3,26 @@
 //   1. file helpers: checked open, moving a damaged file aside, fresh file, backup copy
 //   2. opening: check, recover, fall back to memory
 //   3. rows: loading the cache, writing a frame's changes in one transaction
+//   4. the reserve: space kept beside the save for a full disk
 #include "services/SqliteStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "services/StoreCheckpointer.h"
 
 namespace cs {
 
@@ -74,7 +81,7 @@ bool Exec(sqlite3* db, const char* sql, std::string& problem) {
 // The first line of a check report, kept short enough for one log line.
 std::string FirstLine(std::string text) {
   if (auto nl = text.find('\n'); nl != std::string::npos) {
-    // quick_check starts with a header line naming the database; the finding follows it.
+    // A check report may start with a header line naming the database; the finding follows it.
     std::string rest = text.substr(nl + 1);
     text = text.compare(0, 3, "***") == 0 && !rest.empty() ? rest : text.substr(0, nl);
     if (auto nl2 = text.find('\n'); nl2 != std::string::npos) text.resize(nl2);
@@ -83,21 +90,49 @@ std::string FirstLine(std::string text) {
   return text;
 }
 
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 enum class Verdict { Sound, Damaged, Fault };
 
 struct Checked {
   Verdict verdict = Verdict::Fault;
   sqlite3* db = nullptr; // open connection, handed over when Sound
+  bool readOnly = false; // the connection can only read (the file or its folder is read-only)
   std::string reason;
 };
 
-// The checks a file must pass to be used: SQLite opens it, its pages are consistent and it
-// holds the kv table in our layout. Faults (locks, permissions, I/O) are not damage: such a
-// file is left where it is.
-Checked OpenChecked(const std::string& path) {
+// The checks a file must pass to be used: SQLite opens it, its pages are consistent, every
+// index agrees with its rows and it holds the kv table in our layout. quick_check is not
+// enough: it skips the index comparison, and a file cut by its last byte or with a flipped
+// byte in the key index passes it; upserts then miss existing rows and write a second row
+// for the same key. Faults (locks, permissions, I/O) are not damage: such a file is left
+// where it is. A file that can only be read comes back with readOnly set.
+//
+// readOnly opens it for reading only; with no log beside it, it is opened as immutable, which
+// needs no shared-memory index and so also reads a file on a read-only medium (its whole
+// content is in the file then, and the medium cannot change it).
+Checked OpenChecked(const std::string& path, bool readOnly = false) {
   Checked out;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc;
+  if (readOnly) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+        uri += char(c);
+      } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        uri += {'%', kHex[c >> 4], kHex[c & 15]};
+      }
+    }
+    uri += Exists(path + "-wal") ? "?mode=ro" : "?mode=ro&immutable=1";
+    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
   auto fail = [&](Verdict v, std::string why) {
     // close_v2: a check statement still alive here releases the connection when it goes.
     sqlite3_close_v2(db);
@@ -107,10 +142,11 @@ Checked OpenChecked(const std::string& path) {
   };
   if (rc != SQLITE_OK) return fail(IsDamage(rc) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, rc));
   sqlite3_extended_result_codes(db, 1);
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(Verdict::Fault, "the file is read-only");
+  out.readOnly = sqlite3_db_readonly(db, "main") == 1;
 
   {
-    Stmt check(db, "PRAGMA quick_check");
+    // The first finding is enough to refuse the file.
+    Stmt check(db, "PRAGMA integrity_check(1)");
     if (!check.ok())
       return fail(IsDamage(check.rc()) ? Verdict::Damaged : Verdict::Fault, ErrorText(db, check.rc()));
     rc = sqlite3_step(check.get());
@@ -145,11 +181,6 @@ Checked OpenChecked(const std::string& path) {
   out.verdict = Verdict::Sound;
   out.db = db;
   return out;
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -210,25 +241,46 @@ bool Install(const std::string& tmp, const std::string& target, std::string& pro
   return true;
 }
 
-// Prepares a file at tmp in our layout: empty, or a copy of source. WAL mode is a property
-// of the file, so it is set here once.
-bool BuildFile(const std::string& tmp, const std::string* source, std::string& problem) {
+// Copies the database behind a checked connection into a new file at tmp, page by page
+// through SQLite's online backup, so the copy is consistent even while source is in use.
+bool CopyDatabase(sqlite3* source, const std::string& tmp, std::string& problem) {
   RemoveDbFiles(tmp);
-  if (source) {
-    std::error_code ec;
-    fs::copy_file(*source, tmp, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      problem = "cannot copy " + *source + ": " + ec.message();
-      return false;
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", source, "main");
+    if (!copy) {
+      rc = sqlite3_errcode(dest);
+      problem = sqlite3_errmsg(dest);
+    } else {
+      rc = sqlite3_backup_step(copy, -1);
+      sqlite3_backup_finish(copy);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      else problem = sqlite3_errstr(rc);
     }
+  } else {
+    problem = ErrorText(dest, rc);
   }
+  if (sqlite3_close_v2(dest) != SQLITE_OK && rc == SQLITE_OK) {
+    rc = SQLITE_ERROR;
+    problem = "cannot close the copy";
+  }
+  if (rc != SQLITE_OK) RemoveDbFiles(tmp);
+  return rc == SQLITE_OK;
+}
+
+// Prepares an empty file at tmp in our layout. WAL mode is a property of the file, so it is
+// set here once.
+bool BuildFile(const std::string& tmp, std::string& problem) {
+  RemoveDbFiles(tmp);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   bool ok = rc == SQLITE_OK;
   if (!ok) problem = ErrorText(db, rc);
   if (ok) ok = Exec(db, "PRAGMA journal_mode=WAL", problem);
-  if (ok && !source) ok = Exec(db, kSchema, problem);
+  if (ok) ok = Exec(db, kSchema, problem);
   // Closing the last connection checkpoints the log into the file and removes it.
   if (sqlite3_close_v2(db) != SQLITE_OK && ok) {
     ok = false;
@@ -242,7 +294,11 @@ bool BuildFile(const std::string& tmp, const std::string* source, std::string& p
 
 // --- 2. opening ------------------------------------------------------------------------------
 
-SqliteStore::SqliteStore(std::string path, Log& log) : path_(std::move(path)), log_(log), cache_(&log) { Open(); }
+SqliteStore::SqliteStore(std::string path, Log& log, Settings settings)
+    : path_(std::move(path)), log_(log), settings_(settings), cache_(&log) {
+  Open();
+  if (db_ && settings_.reserveBytes > 0) MakeReserve();
+}
 
 SqliteStore::~SqliteStore() {
   Flush();
@@ -290,9 +346,20 @@ void SqliteStore::Open() {
   std::string incident; // the one line that tells what recovery did
   if (exists) {
     Checked main = OpenChecked(path_);
+    if (main.verdict == Verdict::Fault && access(path_.c_str(), W_OK) != 0) {
+      // On a read-only medium even reading may need files SQLite cannot create there.
+      if (Checked ro = OpenChecked(path_, true); ro.verdict != Verdict::Fault) main = ro;
+    }
     if (main.verdict == Verdict::Fault) return runFromMemory(main.reason);
     if (main.verdict == Verdict::Sound) {
-      if (!UseFile(main.db, problem)) return runFromMemory(problem);
+      if (main.readOnly) return UseReadOnly(main.db, "the file is read-only");
+      if (!UseFile(main.db, problem)) {
+        // A sound file that cannot be written here (a read-only folder or medium) still holds
+        // the player's progress: play on it in memory.
+        Checked again = OpenChecked(path_, true);
+        if (again.verdict != Verdict::Sound) return runFromMemory(problem);
+        return UseReadOnly(again.db, problem);
+      }
       openResult_ = StoreOpenResult::Opened;
       RefreshBackup();
       return;
@@ -310,32 +377,36 @@ void SqliteStore::Open() {
                aside + sidecar + "\"";
   }
 
-  // Recover from the last good backup when there is one.
-  const std::string bak = backupPath();
+  // Recover from the newest good backup: each generation is checked as the file itself is,
+  // and copied in through SQLite's backup from its checked connection.
   const std::string tmp = path_ + ".new";
   bool restored = false;
   bool keepBackup = false;
-  if (Exists(bak)) {
+  for (const std::string& bak : {backupPath(), olderBackupPath()}) {
+    if (restored || !Exists(bak)) continue;
+    const bool newest = bak == backupPath();
+    const std::string name = newest ? "the backup" : "the older backup";
     Checked backup = OpenChecked(bak);
-    sqlite3_close_v2(backup.db);
     if (backup.verdict == Verdict::Sound) {
-      restored = BuildFile(tmp, &bak, problem) && Install(tmp, path_, problem);
-      if (!restored) return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot restore the backup: " + problem);
+      restored = CopyDatabase(backup.db, tmp, problem) && Install(tmp, path_, problem);
+      sqlite3_close_v2(backup.db);
+      if (!restored)
+        return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot restore " + name + ": " + problem);
       incident += std::string(incident.empty() ? "the save file \"" + path_ + "\" is missing" : "") +
                   "; restored the last good backup from \"" + bak + "\"";
     } else if (backup.verdict == Verdict::Damaged) {
       std::string bakAside = MoveAside(bak, ec);
-      incident += (incident.empty() ? "the backup \"" + bak + "\" is damaged (" : "; the backup is damaged too (") +
+      incident += (incident.empty() ? name + " \"" + bak + "\" is damaged (" : "; " + name + " is damaged too (") +
                   backup.reason + ")" + (bakAside.empty() ? "" : ", kept it as \"" + bakAside + "\"");
     } else {
       // Unreadable is not damaged: leave it for a later launch and do not overwrite it.
       keepBackup = true;
-      incident += (incident.empty() ? "the backup \"" + bak + "\" cannot be read (" : "; the backup cannot be read (") +
+      incident += (incident.empty() ? name + " \"" + bak + "\" cannot be read (" : "; " + name + " cannot be read (") +
                   backup.reason + "), left it as it is";
     }
   }
   if (!restored) {
-    if (!BuildFile(tmp, nullptr, problem) || !Install(tmp, path_, problem))
+    if (!BuildFile(tmp, problem) || !Install(tmp, path_, problem))
       return runFromMemory((incident.empty() ? "" : incident + "; ") + "cannot create a new file: " + problem);
     if (!incident.empty()) incident += "; starting with fresh progress";
   }
@@ -349,6 +420,16 @@ void SqliteStore::Open() {
                          : StoreOpenResult::Created;
   if (!incident.empty()) log_.Error("[store] " + incident);
   if (!keepBackup) RefreshBackup();
+}
+
+// A sound file that cannot be written: its values are loaded and the session plays on them in
+// memory. The file is left exactly as it is.
+void SqliteStore::UseReadOnly(sqlite3* db, const std::string& why) {
+  LoadRows(db);
+  sqlite3_close_v2(db);
+  openResult_ = StoreOpenResult::ReadOnly;
+  log_.Error("[store] the save file \"" + path_ + "\" cannot be written (" + why +
+             "); playing on its progress in memory, progress of this session will not be kept");
 }
 
 // Takes over a checked connection: sets it up for per-frame commits and loads the cache.
@@ -376,12 +457,20 @@ bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
       "BEGIN IMMEDIATE",
       "COMMIT",
       "ROLLBACK",
-      "INSERT INTO kv(key, type, ival, sval) VALUES(?1, ?2, ?3, ?4) "
-      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, sval = excluded.sval",
+      ("INSERT INTO kv(key, type, ival, sval) VALUES(?1, ?2, ?3, ?4) "
+       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, sval = excluded.sval"),
       "DELETE FROM kv WHERE key = ?1",
       "DELETE FROM kv",
   };
   db_ = db;
+  // Checkpoints move to the checkpointer's thread; without one SQLite keeps doing them itself.
+  if (settings_.backgroundCheckpoint) checkpointer_ = std::make_unique<StoreCheckpointer>(path_);
+  if (checkpointer_ && checkpointer_->IsRunning()) {
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_wal_hook(db, &SqliteStore::OnWalCommit, this);
+  } else {
+    checkpointer_.reset();
+  }
   for (size_t i = 0; i < std::size(sql); ++i) {
     if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr) != SQLITE_OK) {
       problem = sqlite3_errmsg(db);
@@ -389,11 +478,22 @@ bool SqliteStore::UseFile(sqlite3* db, std::string& problem) {
       return false;
     }
   }
-  LoadRows();
+  LoadRows(db);
   return true;
 }
 
+// After each commit, with the pages now in the log: past SQLite's own limit for a
+// checkpoint, the checkpointer is asked for one.
+int SqliteStore::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  constexpr int kCheckpointPages = 1000;
+  auto* store = static_cast<SqliteStore*>(self);
+  if (pages >= kCheckpointPages && store->checkpointer_) store->checkpointer_->Request();
+  return SQLITE_OK;
+}
+
 void SqliteStore::CloseDb() {
+  // The checkpointer goes first; the last connection's close then folds in what is left.
+  checkpointer_.reset();
   for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
@@ -402,40 +502,19 @@ void SqliteStore::CloseDb() {
   db_ = nullptr;
 }
 
-// The backup is refreshed only from a file that has just passed the checks, so it is always
-// a good one. Built beside it and renamed, so a crash leaves the previous backup whole.
+// The backup is refreshed only from the file in use, which has just passed the checks, so
+// every generation is a good one. The newest becomes the older generation first; the new one
+// is built beside it and renamed, so a crash leaves the earlier generations whole.
 void SqliteStore::RefreshBackup() {
   const std::string bak = backupPath();
   const std::string tmp = bak + ".tmp";
-  RemoveDbFiles(tmp);
-  sqlite3* dest = nullptr;
-  std::string problem;
-  int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", db_, "main");
-    if (!copy) {
-      rc = sqlite3_errcode(dest);
-      problem = sqlite3_errmsg(dest);
-    } else {
-      rc = sqlite3_backup_step(copy, -1);
-      sqlite3_backup_finish(copy);
-      if (rc == SQLITE_DONE) rc = SQLITE_OK;
-      else problem = sqlite3_errstr(rc);
-    }
-  } else {
-    problem = ErrorText(dest, rc);
-  }
-  if (sqlite3_close_v2(dest) != SQLITE_OK && rc == SQLITE_OK) {
-    rc = SQLITE_ERROR;
-    problem = "cannot close the copy";
-  }
   std::error_code ec;
-  if (rc == SQLITE_OK) {
-    fs::rename(tmp, bak, ec);
-    if (ec) problem = ec.message();
-  }
-  if (rc != SQLITE_OK || ec) {
+  std::string problem;
+  if (Exists(bak)) fs::rename(bak, olderBackupPath(), ec);
+  if (ec) problem = "cannot keep the previous one as \"" + olderBackupPath() + "\": " + ec.message();
+  else if (CopyDatabase(db_, tmp, problem)) fs::rename(tmp, bak, ec);
+  if (ec && problem.empty()) problem = ec.message();
+  if (!problem.empty()) {
     RemoveDbFiles(tmp);
     log_.Warning("[store] cannot refresh the backup \"" + bak + "\" (" + problem + "); the previous one is kept");
   }
@@ -443,10 +522,10 @@ void SqliteStore::RefreshBackup() {
 
 // --- 3. rows ---------------------------------------------------------------------------------
 
-void SqliteStore::LoadRows() {
-  Stmt rows(db_, "SELECT key, type, ival, sval FROM kv");
+void SqliteStore::LoadRows(sqlite3* db) {
+  Stmt rows(db, "SELECT key, type, ival, sval FROM kv");
   if (!rows.ok()) {
-    log_.Error("[store] cannot read the saved values (" + std::string(sqlite3_errmsg(db_)) + "); starting empty");
+    log_.Error("[store] cannot read the saved values (" + std::string(sqlite3_errmsg(db)) + "); starting empty");
     return;
   }
   int rc;
@@ -481,7 +560,7 @@ void SqliteStore::LoadRows() {
     }
   }
   if (rc != SQLITE_DONE)
-    log_.Error("[store] stopped reading the saved values (" + std::string(sqlite3_errmsg(db_)) +
+    log_.Error("[store] stopped reading the saved values (" + std::string(sqlite3_errmsg(db)) +
                "); the rest read as absent");
 }
 
@@ -506,10 +585,12 @@ void SqliteStore::DeleteAll() {
   clearPending_ = db_ != nullptr;
 }
 
-void SqliteStore::Flush() {
-  if (!db_ || (dirty_.empty() && !clearPending_)) return;
+// One transaction with every write since the last one. Returns SQLite's code of the step
+// that failed, or SQLITE_OK; a failed transaction is rolled back and the dirty set is kept.
+int SqliteStore::WriteDirty(std::string& why) {
+  int rc = SQLITE_OK;
   auto run = [&](sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
+    rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     return rc == SQLITE_DONE;
@@ -541,15 +622,99 @@ void SqliteStore::Flush() {
   if (ok) {
     dirty_.clear();
     clearPending_ = false;
-    if (flushFailing_) log_.Info("[store] saving works again");
+    return SQLITE_OK;
+  }
+  const int failed = sqlite3_extended_errcode(db_);
+  why = sqlite3_errmsg(db_);
+  if (!sqlite3_get_autocommit(db_)) {
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
+  }
+  return failed == SQLITE_OK ? rc : failed;
+}
+
+void SqliteStore::Flush() {
+  if (!db_ || (dirty_.empty() && !clearPending_)) return;
+  std::string why;
+  int rc = WriteDirty(why);
+  // A full disk: the reserve beside the save is given up so this frame's progress is kept.
+  if (rc != SQLITE_OK && IsDiskFull(rc) && GiveUpReserve()) rc = WriteDirty(why);
+  if (rc == SQLITE_OK) {
+    if (flushFailing_) {
+      log_.Info("[store] saving works again");
+      ++recoveries_;
+    }
     flushFailing_ = false;
+    // The reserve comes back once there is room again (looked at now and then, not every frame).
+    if (!reserveHeld_ && settings_.reserveBytes > 0 && ++framesSinceReserveTry_ >= kReserveRetryFrames) {
+      framesSinceReserveTry_ = 0;
+      MakeReserve();
+    }
     return;
   }
   // The cache keeps every value and the dirty set is kept, so the next frame tries again.
-  const std::string why = sqlite3_errmsg(db_);
-  if (!sqlite3_get_autocommit(db_)) run(rollback_);
   if (!flushFailing_) log_.Error("[store] cannot save progress (" + why + "); trying again every frame");
   flushFailing_ = true;
+}
+
+SqliteStore::SaveState SqliteStore::saveState() const {
+  if (!db_) return SaveState::NotKept;
+  return flushFailing_ ? SaveState::Failing : SaveState::Saving;
+}
+
+// --- 4. the reserve ----------------------------------------------------------------------------
+
+uint64_t SqliteStore::FreeBytes() const {
+  struct statvfs st {};
+  if (statvfs(fs::path(path_).parent_path().c_str(), &st) != 0) return UINT64_MAX;
+  return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+}
+
+bool SqliteStore::IsDiskFull(int rc) const {
+  if ((rc & 0xff) == SQLITE_FULL) return true;
+  // Some writes that find no room report a plain I/O error.
+  return (rc & 0xff) == SQLITE_IOERR && FreeBytes() < 64 * 1024;
+}
+
+// Made only when the disk has room for it twice over, so making it never fills the disk.
+// Its blocks are really allocated (not a sparse file), so removing it frees them.
+void SqliteStore::MakeReserve() {
+  const std::string reserve = reservePath();
+  const uint64_t want = settings_.reserveBytes;
+  std::error_code ec;
+  if (fs::is_regular_file(reserve, ec) && fs::file_size(reserve, ec) >= want) {
+    reserveHeld_ = true;
+    return;
+  }
+  if (FreeBytes() < 2 * want) return;
+  const std::string tmp = reserve + ".tmp";
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  bool ok = posix_fallocate(fd, 0, off_t(want)) == 0;
+  if (!ok) {
+    // A file system without fallocate: the same with written zeros.
+    static const std::vector<char> zeros(64 * 1024, 0);
+    ok = true;
+    for (uint64_t done = 0; ok && done < want; done += zeros.size())
+      ok = write(fd, zeros.data(), size_t(std::min<uint64_t>(zeros.size(), want - done))) > 0;
+  }
+  ok = close(fd) == 0 && ok;
+  if (ok) fs::rename(tmp, reserve, ec);
+  if (!ok || ec) {
+    RemoveQuietly(tmp);
+    return;
+  }
+  reserveHeld_ = true;
+}
+
+bool SqliteStore::GiveUpReserve() {
+  std::error_code ec;
+  if (!reserveHeld_ || !fs::remove(reservePath(), ec)) return false;
+  reserveHeld_ = false;
+  framesSinceReserveTry_ = 0;
+  log_.Warning("[store] the disk is full: gave up the space kept in reserve beside the save file, so progress is "
+               "still saved; free some space on the disk");
+  return true;
 }
 
 } // namespace cs

@@ -3,16 +3,23 @@
 // the cache at once and reach the file in one transaction per Flush (the app flushes at the
 // end of every frame). The file runs in WAL mode with synchronous=NORMAL: a committed frame
 // survives the game being killed at any moment; only a power cut may lose the last frames,
-// never the file's consistency.
+// never the file's consistency. The log is folded back into the file on a thread of its own
+// (StoreCheckpointer), never inside a frame's commit.
 //
 // Faults never stop the game:
-// - a damaged, truncated or foreign file is kept aside as "<path>.corrupt-<time>" and the
-//   store starts from the last good backup "<path>.bak", or fresh when there is none;
-// - a folder or file that cannot be written leaves the store running from memory
-//   (IsPersistent() false);
+// - a damaged, truncated or foreign file (SQLite's full integrity check, indexes against
+//   rows, runs at every open) is kept aside as "<path>.corrupt-<time>" and the store starts
+//   from the newest good backup ("<path>.bak", then the generation before it,
+//   "<path>.bak.old"), or fresh when there is none; a backup is only ever made from a file
+//   that has just passed the check;
+// - a sound file that cannot be written (read-only file, folder or medium) is loaded and
+//   played on in memory: the player keeps their progress, this session's is not kept;
+// - a place where no file can be used leaves the store running from memory, empty
+//   (IsPersistent() false in both cases);
 // - a saved row of an unknown type, or an integer outside 32 bits, is skipped.
 // Each is one log line through the engine's log.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -26,6 +33,7 @@ struct sqlite3_stmt;
 namespace cs {
 
 class Log;
+class StoreCheckpointer;
 
 // What opening the save file came to.
 enum class StoreOpenResult {
@@ -33,13 +41,31 @@ enum class StoreOpenResult {
   Created,    // there was no file: a new, empty one is in use
   Restored,   // the file was damaged or missing: the last good backup is in use
   Recreated,  // the file was damaged and no good backup existed: a new, empty one is in use
+  ReadOnly,   // the file is sound but cannot be written: its values are played on in memory
   MemoryOnly, // no file could be used: running from memory
 };
 
 class SqliteStore final : public IStore {
 public:
+  struct Settings {
+    // Fold the log into the file on the checkpointer's thread; false: inside the commit
+    // that fills it, as SQLite does by itself (the benchmark compares the two).
+    bool backgroundCheckpoint = true;
+    // Space kept beside the save ("<path>.reserve") and given up when the disk is full, so
+    // the save still commits; made when the disk has room for it twice over. 0: none.
+    uint64_t reserveBytes = 2 << 20;
+  };
+
+  // What the player is told about this session's progress.
+  enum class SaveState {
+    Saving,  // every frame reaches the file
+    Failing, // the file refuses the frames (a full disk): kept in memory, tried every frame
+    NotKept, // no file in use (read-only, or none could be used): this session is not kept
+  };
+
   // Opens (creating when needed) the save file at path. Never throws; see above for faults.
-  SqliteStore(std::string path, Log& log);
+  SqliteStore(std::string path, Log& log) : SqliteStore(std::move(path), log, Settings{}) {}
+  SqliteStore(std::string path, Log& log, Settings settings);
   ~SqliteStore() override; // flushes what is left, then closes
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -59,8 +85,13 @@ public:
   bool IsPersistent() const override { return db_ != nullptr; }
 
   StoreOpenResult openResult() const { return openResult_; }
+  SaveState saveState() const;
+  int saveRecoveries() const { return recoveries_; } // times saving worked again after failing
+  bool HasReserve() const { return reserveHeld_; }
+  std::string reservePath() const { return path_ + ".reserve"; }
   const std::string& path() const { return path_; }        // absolute
-  std::string backupPath() const { return path_ + ".bak"; }
+  std::string backupPath() const { return path_ + ".bak"; }           // the newest backup
+  std::string olderBackupPath() const { return path_ + ".bak.old"; }  // the generation before it
 
 private:
   struct KeyHash {
@@ -70,15 +101,26 @@ private:
 
   void Open();
   bool UseFile(sqlite3* db, std::string& problem); // configure, load, prepare; false on a fault
-  void LoadRows();
+  void UseReadOnly(sqlite3* db, const std::string& why);
+  void LoadRows(sqlite3* db);
   void RefreshBackup();
   void MarkDirty(std::string_view key);
+  int WriteDirty(std::string& why);
+  uint64_t FreeBytes() const; // on the save's file system
+  bool IsDiskFull(int rc) const;
+  void MakeReserve();
+  bool GiveUpReserve();
   void CloseDb();
+  static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+  static constexpr int kReserveRetryFrames = 600; // saved frames between tries to make the reserve again
 
   std::string path_;
   Log& log_;
+  Settings settings_;
   MemoryStore cache_;
   sqlite3* db_ = nullptr; // null: running from memory
+  std::unique_ptr<StoreCheckpointer> checkpointer_; // folds the log into the file off the frame
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
@@ -88,6 +130,9 @@ private:
   std::unordered_set<std::string, KeyHash, std::equal_to<>> dirty_; // written since the last Flush
   bool clearPending_ = false;  // DeleteAll since the last Flush
   bool flushFailing_ = false;  // the last Flush failed (reported once until it works again)
+  int recoveries_ = 0;
+  bool reserveHeld_ = false;   // the reserve file is in place
+  int framesSinceReserveTry_ = 0;
   StoreOpenResult openResult_ = StoreOpenResult::MemoryOnly;
 };
 

@@ -7,13 +7,10 @@
 #include <set>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
+// stb comes in as a system header, so its own warnings stay out of ours.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
-#pragma GCC diagnostic pop
 
 #include "engine/ui/UI.h"
 #include "render_fixture.h"

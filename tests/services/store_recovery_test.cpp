@@ -67,6 +67,22 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return out;
 }
 
+// Flips one bit of the first key held in a leaf page of the key index (page type 0x0A), so
+// that entry no longer matches its row.
+void FlipIndexByte(const std::string& path) {
+  std::string b = savefile::ReadBytes(path);
+  constexpr size_t kPage = 4096;
+  for (size_t page = 1; (page + 1) * kPage <= b.size(); ++page) {
+    if (b[page * kPage] != char(0x0A)) continue;
+    const size_t at = b.find("pad_", page * kPage);
+    if (at == std::string::npos || at >= (page + 1) * kPage) continue;
+    b[at + 4] = char(b[at + 4] ^ 0x01);
+    savefile::WriteBytes(path, b);
+    return;
+  }
+  ADD_FAILURE() << "no index leaf page in " << path;
+}
+
 const std::vector<Damage>& Damages() {
   using savefile::ReadBytes;
   using savefile::WriteBytes;
@@ -84,6 +100,12 @@ const std::vector<Damage>& Damages() {
          for (size_t i = 2 * 4096; i < 4 * 4096 && i < b.size(); ++i) b[i] = char(0x55);
          WriteBytes(p, b);
        }},
+      // The two below pass SQLite's quick check: only comparing the index with the rows finds them.
+      {"cut by its last byte", [](const std::string& p) {
+         std::string b = ReadBytes(p);
+         WriteBytes(p, b.substr(0, b.size() - 1));
+       }},
+      {"flipped byte in an index page", [](const std::string& p) { FlipIndexByte(p); }},
       {"foreign database", [](const std::string& p) {
          fs::remove(p);
          savefile::ExecSql(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
@@ -135,6 +157,7 @@ TEST_P(DamagedSave, IsKeptAsideAndTheLastGoodBackupTakesOver) {
 
 TEST_P(DamagedSave, WithoutABackupStartsFresh) {
   fs::remove(path + ".bak");
+  fs::remove(path + ".bak.old");
   const std::string damaged = DamageMain();
   {
     SqliteStore store(path, log);
@@ -152,8 +175,10 @@ TEST_P(DamagedSave, WithoutABackupStartsFresh) {
   EXPECT_EQ(again.GetInt("coinBalance"), 10500);
 }
 
+// Both generations of the backup damaged.
 TEST_P(DamagedSave, WithADamagedBackupKeepsBothAndStartsFresh) {
   savefile::WriteBytes(path + ".bak", RandomBytes(4096, 11));
+  savefile::WriteBytes(path + ".bak.old", RandomBytes(4096, 12));
   const std::string damaged = DamageMain();
   SqliteStore store(path, log);
   EXPECT_EQ(store.openResult(), StoreOpenResult::Recreated);
@@ -162,6 +187,27 @@ TEST_P(DamagedSave, WithADamagedBackupKeepsBothAndStartsFresh) {
   const auto keptBackup = savefile::FilesKeptAside(path + ".bak");
   ASSERT_EQ(keptBackup.size(), 1u);
   EXPECT_EQ(savefile::ReadBytes(keptBackup[0]), RandomBytes(4096, 11));
+  const auto keptOlder = savefile::FilesKeptAside(path + ".bak.old");
+  ASSERT_EQ(keptOlder.size(), 1u);
+  EXPECT_EQ(savefile::ReadBytes(keptOlder[0]), RandomBytes(4096, 12));
+}
+
+// The older generation takes over when the newest backup is damaged as well.
+TEST_P(DamagedSave, WithADamagedNewestBackupTheOlderGenerationTakesOver) {
+  {
+    Log quiet;
+    SqliteStore third(path, quiet); // the newest backup now holds 2000, the older 1000
+  }
+  Damages()[GetParam()].apply(path + ".bak");
+  DamageMain();
+  SqliteStore store(path, log);
+  EXPECT_EQ(store.openResult(), StoreOpenResult::Restored);
+  EXPECT_EQ(store.GetInt("coinBalance"), 1000);
+  EXPECT_EQ(store.GetString("pad_299"), std::string(100, char('a' + 299 % 26)));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].text.find("restored the last good backup from \"" + path + ".bak.old\""), std::string::npos)
+      << log.Lines()[0].text;
+  EXPECT_EQ(savefile::FilesKeptAside(path + ".bak").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSave, ::testing::Range(size_t(0), Damages().size()),
@@ -171,6 +217,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSave, ::testing::Range(size_t(0), Damages
                              if (c == ' ') c = '_';
                            return name;
                          });
+
+// A damaged index used to go unnoticed: upserts then missed existing rows and wrote a second
+// row for the same key, and that file was copied over the good backup.
+TEST_F(SaveFixture, ADamagedIndexNeverReachesTheBackupNorGrowsDuplicateKeys) {
+  FlipIndexByte(path);
+  {
+    SqliteStore store(path, log);
+    EXPECT_EQ(store.openResult(), StoreOpenResult::Restored);
+    for (int i = 0; i < 300; ++i) store.SetString("pad_" + std::to_string(i), "rewritten");
+  }
+  const std::vector<std::vector<std::string>> ok = {{"ok"}};
+  const std::vector<std::vector<std::string>> noDuplicates = {{"0"}};
+  for (const std::string& file : {path, path + ".bak"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(savefile::QueryRows(file, "PRAGMA integrity_check"), ok);
+    EXPECT_EQ(savefile::QueryRows(file, "SELECT count(*) - count(DISTINCT key) FROM kv NOT INDEXED"), noDuplicates);
+  }
+}
+
+// Each open keeps the previous backup as the older generation and takes a new one from the
+// file it has just checked.
+TEST_F(SaveFixture, EachOpenShiftsTheBackupGenerations) {
+  auto coins = [](const std::string& file) { return savefile::QueryRows(file, "SELECT ival FROM kv WHERE key = 'coinBalance'"); };
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(coins(path + ".bak"), (Rows{{"1000"}}));
+  EXPECT_EQ(coins(path + ".bak.old"), (Rows{})); // taken when the first session created the file
+  {
+    SqliteStore third(path, log);
+    third.SetInt("coinBalance", 3000);
+  }
+  EXPECT_EQ(coins(path + ".bak"), (Rows{{"2000"}}));
+  EXPECT_EQ(coins(path + ".bak.old"), (Rows{{"1000"}}));
+  EXPECT_TRUE(log.Lines().empty());
+}
 
 TEST_F(SaveFixture, MissingFileIsRestoredFromTheBackup) {
   fs::remove(path);

@@ -136,7 +136,6 @@ public:
   std::mutex& lock();
 
 private:
-  Engine& engine_;
   std::vector<AudioSource*> sources_;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -165,7 +165,7 @@ struct AudioSystem::Impl {
   std::vector<float> scratch; // generator output before its gain
 };
 
-AudioSystem::AudioSystem(Engine& e) : engine_(e), impl_(std::make_unique<Impl>()) {}
+AudioSystem::AudioSystem(Engine&) : impl_(std::make_unique<Impl>()) {}
 AudioSystem::~AudioSystem() = default;
 
 std::mutex& AudioSystem::lock() { return impl_->m; }

@@ -16,7 +16,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr size_t kMaxFaults = 64; // a file full of faults must not fill the memory
+constexpr size_t kMaxFaults = 64;      // a file full of faults must not fill the memory
+constexpr size_t kMaxPathBytes = 200;  // of a field's path in a message
+constexpr size_t kMaxUnknownReported = 8; // per object; the first is the one that matters
 
 // 12, 0.5, -2.25, 1e+06: short and exact enough for a message.
 std::string FormatNumber(double v) {
@@ -209,7 +211,11 @@ DataReader::~DataReader() = default;
 const std::string& DataReader::error() const { return faults_.empty() ? kNoError : faults_.front(); }
 
 void DataReader::Fail(std::string_view path, std::string_view what) {
-  if (faults_.size() < kMaxFaults) faults_.push_back(file_ + ": field \"" + std::string(path) + "\" " + std::string(what));
+  if (faults_.size() >= kMaxFaults) return;
+  // A field name comes from the file: a line stays a line whatever its length.
+  std::string p(path.substr(0, kMaxPathBytes));
+  if (path.size() > kMaxPathBytes) p += "...";
+  faults_.push_back(file_ + ": field \"" + p + "\" " + std::string(what));
 }
 
 void DataReader::FailFile(std::string_view what) {
@@ -264,7 +270,7 @@ DataObject::DataObject(DataReader* reader, const json* node, std::string path)
 DataObject::~DataObject() { Close(); }
 
 DataObject::DataObject(DataObject&& o) noexcept
-    : reader_(o.reader_), node_(o.node_), path_(std::move(o.path_)), asked_(std::move(o.asked_)) {
+    : reader_(o.reader_), node_(o.node_), path_(std::move(o.path_)), asked_(std::move(o.asked_)), allAsked_(o.allAsked_) {
   o.node_ = nullptr;
 }
 
@@ -275,6 +281,7 @@ DataObject& DataObject::operator=(DataObject&& o) noexcept {
     node_ = o.node_;
     path_ = std::move(o.path_);
     asked_ = std::move(o.asked_);
+    allAsked_ = o.allAsked_;
     o.node_ = nullptr;
   }
   return *this;
@@ -282,24 +289,29 @@ DataObject& DataObject::operator=(DataObject&& o) noexcept {
 
 void DataObject::Close() {
   if (!node_) return;
-  for (auto it = node_->begin(); it != node_->end(); ++it) {
+  const json* node = node_;
+  node_ = nullptr;
+  if (allAsked_) return;
+  size_t unknown = 0;
+  for (auto it = node->begin(); it != node->end(); ++it) {
     const std::string& key = it.key();
     if (std::find(asked_.begin(), asked_.end(), key) != asked_.end()) continue;
     if (key == "comment") {
       if (!it->is_string()) reader_->Fail(PathOf(key), "must be a text");
       continue;
     }
+    if (++unknown > kMaxUnknownReported) break;
     std::string what = "is unknown";
     const std::string* best = nullptr;
     size_t bestDistance = 3; // a slip of one or two letters, in a name long enough to slip
-    for (const std::string& k : asked_) {
-      size_t d = EditDistance(key, k);
-      if (d < bestDistance && 2 * d < key.size()) bestDistance = d, best = &k;
-    }
+    if (key.size() <= 64)
+      for (const std::string& k : asked_) {
+        size_t d = EditDistance(key, k);
+        if (d < bestDistance && 2 * d < key.size()) bestDistance = d, best = &k;
+      }
     if (best) what += " (did you mean " + Quoted(*best) + "?)";
     reader_->Fail(PathOf(key), what);
   }
-  node_ = nullptr;
 }
 
 std::string DataObject::PathOf(std::string_view key) const {
@@ -310,7 +322,7 @@ bool DataObject::Has(std::string_view key) const { return node_ && node_->find(k
 
 bool DataObject::Optional(std::string_view key) {
   if (!node_) return false;
-  if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
+  if (!allAsked_ && std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
   return node_->find(key) != node_->end();
 }
 
@@ -332,7 +344,7 @@ std::vector<std::string> DataObject::Keys() {
   std::vector<std::string> keys;
   if (!node_) return keys;
   for (auto it = node_->begin(); it != node_->end(); ++it) keys.push_back(it.key());
-  asked_.insert(asked_.end(), keys.begin(), keys.end());
+  allAsked_ = true; // a map: every key is a field
   return keys;
 }
 
@@ -344,7 +356,7 @@ void DataObject::Skip(std::string_view key) { asked_.emplace_back(key); }
 
 const json* DataObject::Field(std::string_view key) {
   if (!node_) return nullptr;
-  if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
+  if (!allAsked_ && std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
   auto it = node_->find(key);
   if (it == node_->end()) {
     reader_->Fail(PathOf(key), "is missing");

@@ -50,6 +50,9 @@ class DataList;
 
 // An exclusive lower bound: Number("mass", m, Above(0), 1e4) takes 0 < m <= 10000.
 struct Above {
+  // A constructor: clang, as the mobile toolchains use it, does not take Above(0) as
+  // aggregate initialisation yet.
+  constexpr explicit Above(double v) noexcept : value(v) {}
   double value;
 };
 
@@ -98,8 +101,8 @@ private:
   std::vector<std::string> faults_;
 };
 
-// One object of the file. Move-only; when it is destroyed it refuses the fields no read
-// asked for. An absent object (a missing optional section, or one that failed) reads
+// One object of the file. Move-only, and never outlives its DataReader; when it is
+// destroyed it refuses the fields no read asked for. An absent object (a missing optional section, or one that failed) reads
 // nothing and records nothing.
 class DataObject {
 public:
@@ -171,6 +174,7 @@ private:
   const nlohmann::json* node_ = nullptr;
   std::string path_;
   std::vector<std::string> asked_; // field names the parser asked for (for unknown fields)
+  bool allAsked_ = false;          // Keys() was called: every field is known
 };
 
 // One list of the file. Entries are read by position; every entry is checked as it is read.

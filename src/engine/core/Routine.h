@@ -54,6 +54,9 @@ private:
 
 // co_await Seconds(s): resume the first frame whose scaled time is at least s later.
 struct Seconds {
+  // A constructor, not aggregate initialisation from parentheses, which not every compiler
+  // of the mobile toolchains accepts yet.
+  constexpr Seconds(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

@@ -10,12 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
+// stb comes in as a system header, so its own warnings stay out of ours.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>
-#pragma GCC diagnostic pop
 
 namespace cs {
 

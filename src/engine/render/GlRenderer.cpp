@@ -269,13 +269,16 @@ void GlRenderer::Unload() {
 void GlRenderer::Draw(Engine& engine, int width, int height) {
   ++frame_;
   sceneTarget_ = 0;
+  const float scale = std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
+  // A reduced scene gets a shadow map reduced alike, so its shadows keep their texel size on
+  // screen and the pass costs what the scene saves.
+  shadowSize_ = scale < 1.0f ? std::max(256, int(std::lround(float(shadowMapSize) * scale))) : shadowMapSize;
   auto t0 = Clock::now();
   Build(engine, width, height);
   ui_.Build(engine);
   stats_.buildMs = MsSince(t0);
   stats_.uiQuads = ui_.quadCount();
   auto t1 = Clock::now();
-  const float scale = std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
   const int sw = std::max(1, int(std::lround(float(width) * scale)));
   const int sh = std::max(1, int(std::lround(float(height) * scale)));
   if (scale < 1.0f && BindSceneTarget(sw, sh)) {
@@ -388,7 +391,7 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
     lightColor_ = {light->color.r * light->intensity, light->color.g * light->intensity,
                    light->color.b * light->intensity, 1};
   }
-  shadowsOn_ = shadows && haveLight_ && shadowMapSize > 0;
+  shadowsOn_ = shadows && haveLight_ && shadowSize_ > 0;
   if (shadowsOn_) {
     // An orthographic box along the light around the part of the world in front of the
     // camera, moved in whole texels so that shadow edges do not crawl as the camera moves.
@@ -403,7 +406,7 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
     Vec3 up = std::fabs(lightDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 rot = glm::lookAt(Vec3(0), lightDir_, up);
     Vec3 c = Vec3(rot * Vec4(center, 1));
-    float texel = 2 * half / float(shadowMapSize);
+    float texel = 2 * half / float(shadowSize_);
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     center = Vec3(glm::inverse(rot) * Vec4(c, 1));
@@ -658,10 +661,10 @@ void GlRenderer::Submit(int width, int height) {
   // Shadow pass.
   bool shadowPass = shadowsOn_ && stats_.shadowCasters > 0;
   if (shadowPass) {
-    if (shadowTexSize_ != shadowMapSize) {
+    if (shadowTexSize_ != shadowSize_) {
       if (!shadowTex_) glGenTextures(1, &shadowTex_);
       glBindTexture(GL_TEXTURE_2D, shadowTex_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0, GL_DEPTH_COMPONENT,
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
                    GL_UNSIGNED_INT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -680,11 +683,11 @@ void GlRenderer::Submit(int width, int height) {
         shadows = false;
         shadowPass = false;
       }
-      shadowTexSize_ = shadowMapSize;
+      shadowTexSize_ = shadowSize_;
     }
     if (shadowPass) {
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glViewport(0, 0, shadowMapSize, shadowMapSize);
+      glViewport(0, 0, shadowSize_, shadowSize_);
       glClear(GL_DEPTH_BUFFER_BIT);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
@@ -719,8 +722,8 @@ void GlRenderer::Submit(int width, int height) {
   SetUniform(mu_.fogRange, Vec2(fogStart_, fogEnd_));
   SetUniform(mu_.fogOn, fog_ ? 1.0f : 0.0f);
   SetUniform(mu_.shadowOn, shadowPass ? 1.0f : 0.0f);
-  float texelUv = 1.0f / float(std::max(shadowMapSize, 1));
-  float texelWorld = shadowDistance / float(std::max(shadowMapSize, 1));
+  float texelUv = 1.0f / float(std::max(shadowSize_, 1));
+  float texelWorld = shadowDistance / float(std::max(shadowSize_, 1));
   SetUniform(mu_.shadowTexel, Vec2(texelUv, texelWorld));
   SetUniform(mu_.shadowMap, 1);
   glActiveTexture(GL_TEXTURE1);

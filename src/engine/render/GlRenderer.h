@@ -129,6 +129,7 @@ private:
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   int sceneW_ = 0, sceneH_ = 0;
   GLuint sceneTarget_ = 0; // what Submit draws the scene into this frame
+  int shadowSize_ = 1024;  // the shadow map's side this frame (shadowMapSize, reduced with the scene)
   size_t fxVboBytes_ = 0, fxIboQuads_ = 0;
 };
 

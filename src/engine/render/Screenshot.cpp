@@ -1,12 +1,9 @@
 #include "engine/render/Screenshot.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
+// stb comes in as a system header, so its own warnings stay out of ours.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace cs {
 

@@ -185,6 +185,35 @@ TEST(DataReader, KeepsEveryFaultAndReportsTheFirst) {
   EXPECT_EQ(r.faults()[3], "f.json: field \"d\" is unknown");
 }
 
+TEST(DataReader, HostileFieldNamesKeepMessagesShortAndFew) {
+  std::string text = "{\"" + std::string(100000, 'a') + "\": 1";
+  for (int i = 0; i < 100000; ++i) text += ", \"f" + std::to_string(i) + "\": 0";
+  text += "}";
+  DataReader r("f.json");
+  ASSERT_TRUE(r.Parse(text));
+  { DataObject root = r.Root(); }
+  EXPECT_EQ(r.faults().size(), 8u) << "the first unknown fields of an object, not every one";
+  for (const std::string& f : r.faults()) EXPECT_LT(f.size(), 260u);
+  EXPECT_EQ(r.faults()[0], "f.json: field \"" + std::string(200, 'a') + "...\" is unknown");
+  EXPECT_EQ(r.faults()[1], "f.json: field \"f0\" is unknown");
+}
+
+TEST(DataReader, KeysTakeEveryFieldOfAMap) {
+  DataReader r("f.json");
+  ASSERT_TRUE(r.Parse(R"({"ids": {"a": "x", "b": "y"}, "n": 1})"));
+  {
+    DataObject root = r.Root();
+    DataObject ids = root.Object("ids");
+    std::vector<std::string> keys = ids.Keys();
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
+    std::string v;
+    EXPECT_TRUE(ids.String("a", v));
+    EXPECT_EQ(v, "x");
+  }
+  ASSERT_EQ(r.faults().size(), 1u);
+  EXPECT_EQ(r.error(), "f.json: field \"n\" is unknown");
+}
+
 TEST(DataReader, FilesThatAreNotOneJsonObject) {
   TempDir dir;
   struct Case {
