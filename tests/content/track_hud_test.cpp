@@ -51,12 +51,12 @@ TEST(TrackHud, ShowsTheRunAndItsDriftShareAsTheResultsWillJudgeIt) {
   Track t;
   ASSERT_TRUE(t.em && t.hud);
   EXPECT_FALSE(t.hud->liveRoot->activeSelf()) << "hidden on the start panel";
-  EXPECT_FALSE(t.hud->wheelBackground->enabled()) << "the ring hides with the wheel";
+  EXPECT_EQ(t.hud->wheelBackground->color.a, 0) << "the ring hides with the wheel";
   t.em->Begin();
   t.Run(4.5f);
   ASSERT_TRUE(t.em->eventStarted);
   EXPECT_TRUE(t.hud->liveRoot->activeSelf());
-  EXPECT_TRUE(t.hud->wheelBackground->enabled());
+  EXPECT_GT(t.hud->wheelBackground->color.a, 0);
   EXPECT_EQ(t.hud->runTimeText->text, TrackHud::FormatRunTime(t.em->timer));
 
   // A table of drift shares around the line: the meter's colour says judged exactly when
@@ -80,7 +80,7 @@ TEST(TrackHud, ShowsTheRunAndItsDriftShareAsTheResultsWillJudgeIt) {
   t.em->EventFinished();
   t.e.Frame(1.0f / 60);
   EXPECT_FALSE(t.hud->liveRoot->activeSelf()) << "hidden after the finish";
-  EXPECT_FALSE(t.hud->wheelBackground->enabled());
+  EXPECT_EQ(t.hud->wheelBackground->color.a, 0);
 }
 
 TEST(TrackHud, PauseHidesTheCountdownAndKeyAShowsTheStoppedClock) {
@@ -93,7 +93,7 @@ TEST(TrackHud, PauseHidesTheCountdownAndKeyAShowsTheStoppedClock) {
   t.em->TogglePause();
   t.e.Frame(1.0f / 60);
   EXPECT_FALSE(t.em->readyText->enabled()) << "READY does not read through the overlay";
-  EXPECT_FALSE(t.hud->wheelBackground->enabled());
+  EXPECT_EQ(t.hud->wheelBackground->color.a, 0);
   EXPECT_FALSE(t.hud->clockStoppedSign->activeSelf()) << "the overlay says paused itself";
   t.em->TogglePause();
   t.e.Frame(1.0f / 60);
@@ -101,14 +101,14 @@ TEST(TrackHud, PauseHidesTheCountdownAndKeyAShowsTheStoppedClock) {
 
   t.e.input.SetKey(Key::A, true);
   t.e.Frame(1.0f / 60);
-  ASSERT_EQ(t.e.time.timeScale, 0);
+  ASSERT_FLOAT_EQ(t.e.time.timeScale, 0);
   EXPECT_TRUE(t.hud->clockStoppedSign->activeSelf());
   EXPECT_TRUE(t.em->readyText->enabled()) << "key A is not the pause overlay";
   t.e.input.SetKey(Key::A, false);
   t.e.Frame(1.0f / 60);
   t.e.input.SetKey(Key::A, true);
   t.e.Frame(1.0f / 60);
-  ASSERT_EQ(t.e.time.timeScale, 1);
+  ASSERT_FLOAT_EQ(t.e.time.timeScale, 1);
   EXPECT_FALSE(t.hud->clockStoppedSign->activeSelf());
 }
 

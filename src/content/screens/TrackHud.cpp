@@ -26,7 +26,8 @@ void TrackHud::LateUpdate() {
   EventManager* em = eventManager.get();
   if (!em) return;
   const bool controlsShown = em->wheelImage && em->wheelImage->enabled();
-  if (wheelBackground && wheelBackground->enabled() != controlsShown) wheelBackground->SetEnabled(controlsShown);
+  // Shown by its alpha, not switched off: it is what takes the finger on the wheel.
+  if (wheelBackground) wheelBackground->color.a = controlsShown ? wheelRingAlpha : 0.0f;
 
   // The overlay is translucent: the countdown captions would read through it.
   for (Text* t : {em->readyText, em->goText, em->finishText})

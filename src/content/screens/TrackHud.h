@@ -18,6 +18,7 @@ class TrackHud : public Component {
 public:
   Ref<EventManager> eventManager;
   Image* wheelBackground = nullptr; // shown exactly while the wheel's own picture is
+  float wheelRingAlpha = 1;         // its alpha while shown
   GameObject* liveRoot = nullptr;   // run time and drift meter; shown while the controls are
   Text* runTimeText = nullptr;
   Text* driftText = nullptr;

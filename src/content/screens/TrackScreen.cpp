@@ -138,6 +138,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     TrackHud& live = hud.canvas->gameObject().AddComponent<TrackHud>();
     live.eventManager = &em;
     live.wheelBackground = hud.wheelBackground;
+    live.wheelRingAlpha = hud.wheelBackground->color.a;
     GameObject& root = AddUiObject(e, canvas, "LiveFigures");
     StretchRect(root);
     live.liveRoot = &root;
@@ -181,7 +182,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
   em.wheelImage->SetEnabled(false);
   em.brakeImage->SetEnabled(false);
   em.pauseImage->SetEnabled(false);
-  hud.wheelBackground->SetEnabled(false); // the ring shows with the wheel
+  hud.wheelBackground->color.a = 0; // the ring shows with the wheel
   e.EndBatch();
 }
 
