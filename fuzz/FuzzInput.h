@@ -20,6 +20,12 @@ inline const std::string& Folder() {
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
   }();
+  // Gone when the fuzzer exits, so runs leave nothing behind on the memory file system.
+  static const bool cleanup = std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+  }) == 0;
+  (void)cleanup;
   return folder;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, in stages:
 #   release   the whole suite (CTest) on the release build (g++)
+#   content   countersteer --check-content on the release build: every data file read, every
+#             scene built headless for a frame, one line per problem
 #   sanitize  the engine, physics, UI, audio, store, driving, event and content tests again
 #             under AddressSanitizer and UndefinedBehaviorSanitizer (g++, debug), and a bot
 #             run of the game executable built the same way
@@ -16,7 +18,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-STAGES=(release sanitize clang fuzz bench)
+STAGES=(release content sanitize clang fuzz bench)
 
 werror=OFF
 chosen=()
@@ -53,6 +55,13 @@ stage_release() {
   took
   begin "tests (release)"
   (cd "$here/build" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  took
+}
+
+stage_content() {
+  [ -x "$here/build/countersteer" ] || "$here/scripts/build.sh" -DCS_WERROR="$werror" "${launcher[@]}"
+  begin "content check (countersteer --check-content)"
+  "$here/build/countersteer" --check-content
   took
 }
 

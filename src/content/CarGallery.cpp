@@ -1,5 +1,7 @@
 #include "content/CarGallery.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "content/CarTemplate.h"
@@ -130,12 +132,17 @@ bool RefitStyle(Engine& e, CarParts& p, PartKind kind, int style) {
 }
 
 std::vector<std::string> TrackStartScenes(const Engine& e) {
-  std::vector<std::string> out;
+  // In build order, so the tracks come in the order they open whatever order the scenes
+  // were registered or are listed in.
+  std::vector<const SceneInfo*> found;
   for (const SceneInfo& s : e.scenes()) {
     const std::string suffix = "_Event_1";
     if (s.name.size() > suffix.size() && s.name.compare(s.name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      out.push_back(s.name);
+      found.push_back(&s);
   }
+  std::stable_sort(found.begin(), found.end(), [](const SceneInfo* a, const SceneInfo* b) { return a->buildIndex < b->buildIndex; });
+  std::vector<std::string> out;
+  for (const SceneInfo* s : found) out.push_back(s->name);
   return out;
 }
 

@@ -38,6 +38,17 @@ class EventEndToEnd : public ::testing::TestWithParam<const char*> {};
 INSTANTIATE_TEST_SUITE_P(TheOval, EventEndToEnd,
                          ::testing::Values("TheOval_Event_1", "TheOval_Event_2", "TheOval_Event_3", "TheOval_Event_4",
                                            "TheOval_Event_5"));
+// Every event of the tracks after the oval too: each must be finishable with a medal by the
+// default bot with car 0.
+INSTANTIATE_TEST_SUITE_P(TheKey, EventEndToEnd,
+                         ::testing::Values("TheKey_Event_1", "TheKey_Event_2", "TheKey_Event_3", "TheKey_Event_4",
+                                           "TheKey_Event_5"));
+INSTANTIATE_TEST_SUITE_P(Serpent, EventEndToEnd,
+                         ::testing::Values("Serpent_Event_1", "Serpent_Event_2", "Serpent_Event_3", "Serpent_Event_4",
+                                           "Serpent_Event_5"));
+INSTANTIATE_TEST_SUITE_P(Capital, EventEndToEnd,
+                         ::testing::Values("Capital_Event_1", "Capital_Event_2", "Capital_Event_3", "Capital_Event_4",
+                                           "Capital_Event_5"));
 
 TEST_P(EventEndToEnd, TheBotEarnsAMedalAndTheStoreHoldsWhatTheLineSays) {
   Engine e(5);
