@@ -21,6 +21,9 @@ const char* UsageText() {
          "  --seconds S            with --headless --bot --scene: game seconds to drive (60)\n"
          "  --event NAME           with --headless --bot: play this event to its results\n"
          "  --runs K               with --event: play it K times (1)\n"
+         "  --career               with --headless --bot: play as a first-time player through the menu\n"
+         "  --events N             with --career: play N events (default: until every open event\n"
+         "                         has a medal, at most 30)\n"
          "  --screenshot FILE      render --frames N frames, then write a PNG and exit\n"
          "  --frames N             frames before the screenshot (120)\n"
          "  --size WxH             window or screenshot size in pixels (1280x720)\n"
@@ -98,6 +101,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.seedGiven = true;
+    } else if (a == "--career") {
+      o.career = true;
+    } else if (a == "--events") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.events) || o.events < 1) {
+        error = "--events needs a whole number of at least 1";
+        return std::nullopt;
+      }
     } else if (a == "--runs") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.runs) || o.runs < 1) {

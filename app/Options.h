@@ -18,6 +18,8 @@ struct Options {
   std::string scene;          // scene to start in
   std::string event;          // event to play with the bot (--headless --bot --event)
   int runs = 1;
+  bool career = false;        // --headless --bot --career: a first-time player's career through the menu
+  int events = 0;             // with --career: events to play; 0 until every open event has a medal
   float seconds = 60;
   std::string screenshot;     // PNG to write after `frames` frames
   int frames = 120;

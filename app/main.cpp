@@ -17,6 +17,7 @@
 #include "content/ContentLibrary.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
+#include "content/bots/CareerRun.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
 #include "content/Scenes.h"
@@ -169,6 +170,13 @@ struct AppServices {
 };
 
 int RunHeadless(Engine& e, const Options& o) {
+  if (o.bot && o.career) {
+    CareerResult r = RunCareer(e, {o.events, o.seed});
+    for (const CareerEvent& ev : r.events) std::printf("%s\n", FormatCareerEventLine(ev).c_str());
+    std::printf("%s\n", FormatCareerLine(r).c_str());
+    if (!r.ok) std::fprintf(stderr, "countersteer: the career stopped: %s\n", r.error.c_str());
+    return r.ok ? 0 : 1;
+  }
   if (o.bot && !o.event.empty()) {
     // The road of a run begins in the menu, which creates the music player and the events'
     // best-medal entries; then the event is begun from there.

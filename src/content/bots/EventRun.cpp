@@ -117,6 +117,10 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
 
 } // namespace
 
+EventRunResult PlayLoadedEvent(Engine& e, const std::string& name, const std::function<void(BotDriver&)>& setUp) {
+  return PlayRun(e, name, setUp, kMaxRunGameSeconds);
+}
+
 std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int runs, uint64_t seed) {
   return RunBotEvent(e, name, runs, seed, {});
 }

@@ -41,6 +41,11 @@ std::vector<EventRunResult> RunBotEvent(Engine& engine, const std::string& event
                                         const std::function<void(BotDriver&)>& setUp,
                                         float maxGameSeconds = kMaxRunGameSeconds);
 
+// One run in the event scene that is loaded: BEGIN tapped, the bot at the controls, frames
+// until the results are complete. The scene stays as the results leave it.
+EventRunResult PlayLoadedEvent(Engine& engine, const std::string& eventName,
+                               const std::function<void(BotDriver&)>& setUp = {});
+
 // event=NAME medal=<tier> stars=<total> angle=<n> line=<n> speed=<n> style=<n> coins=<n>
 // time=<s> drift=<percent>; a failed run prints event=NAME error=<why>.
 std::string FormatEventLine(const EventRunResult& result);

@@ -74,8 +74,8 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Transform& dt = dcard.transform();
   kit.Caption(dt, "ResetTitle", "reset.title", {0, 165}, {920, 150}, {52, kText, true});
   kit.Caption(dt, "ResetBody", "reset.body", {0, 0}, {880, 170}, kBody);
-  Button& confirm = kit.AddButton(dt, "ResetConfirmBTN", "reset.confirm", {-210, -170}, {360, 110}, ButtonRole::Primary, 40);
-  Button& cancel = kit.AddButton(dt, "ResetCancelBTN", "confirm.cancel", {210, -170}, {360, 110}, ButtonRole::Secondary, 40);
+  Button& confirm = kit.AddButton(dt, "ResetConfirmBTN", "reset.confirm", {-210, -170}, {360, 110}, ButtonRole::Secondary, 40);
+  Button& cancel = kit.AddButton(dt, "ResetCancelBTN", "confirm.cancel", {210, -170}, {360, 110}, ButtonRole::Primary, 40);
   dialog.SetActive(false);
   UiMotion& dialogMotion = AddPopMotion(dialog, 0.25f, 0.15f);
   IUiMotion* dm = &dialogMotion;
