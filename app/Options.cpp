@@ -19,7 +19,8 @@ const char* UsageText() {
          "  --headless             no window, no sound: null renderer, fixed frame step\n"
          "  --bot                  the bot plays through the on-screen controls (also in a window)\n"
          "  --seconds S            with --headless --bot --scene: game seconds to drive (60)\n"
-         "  --event NAME           with --headless --bot: play this event to its results\n"
+         "  --event NAME           open this event (as --scene); with --headless --bot: play it\n"
+         "                         to its results\n"
          "  --runs K               with --event: play it K times (1)\n"
          "  --career               with --headless --bot: play as a first-time player through the menu\n"
          "  --events N             with --career: play N events (default: until every open event\n"
@@ -44,6 +45,8 @@ const char* UsageText() {
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
 }
 
+std::string RequestedScene(const Options& o) { return o.scene.empty() ? o.event : o.scene; }
+
 namespace {
 
 template <class T> bool ParseNumber(const char* s, T& out) {
@@ -67,6 +70,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     auto value = [&](const char*& v) -> bool {
       if (i + 1 >= argc) {
         error = a + " needs a value";
+        return false;
+      }
+      // "--store --headless" forgot the path; taking the next option as it would hide that.
+      if (std::strncmp(argv[i + 1], "--", 2) == 0) {
+        error = a + " needs a value, but the next word is the option '" + argv[i + 1] + "'";
         return false;
       }
       v = argv[++i];
@@ -175,7 +183,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (x == std::string::npos || !ParseNumber(s.substr(0, x).c_str(), o.width) ||
           !ParseNumber(s.substr(x + 1).c_str(), o.height) || o.width < 16 || o.height < 16 || o.width > 16384 ||
           o.height > 16384) {
-        error = "--size needs WIDTHxHEIGHT, e.g. 1280x720";
+        error = "--size needs WIDTHxHEIGHT with each side from 16 to 16384 pixels, e.g. 1280x720; got '" + s + "'";
         return std::nullopt;
       }
       o.sizeGiven = true;

@@ -38,5 +38,8 @@ struct Options {
 // Parses argv; on a bad option returns nullopt and fills error with a message.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 const char* UsageText();
+// The scene asked for on the command line: --scene, else --event (an event is its scene);
+// empty when neither is given.
+std::string RequestedScene(const Options& o);
 
 } // namespace cs

@@ -197,7 +197,8 @@ int RunHeadless(Engine& e, const Options& o) {
     }
     return ok ? 0 : 1;
   }
-  std::string scene = o.scene.empty() ? (o.bot ? scenes::kTestGround : kStartScene) : o.scene;
+  std::string scene = RequestedScene(o);
+  if (scene.empty()) scene = o.bot ? scenes::kTestGround : kStartScene;
   if (o.bot) {
     DriveStats s = RunBotDrive(e, scene, o.seconds, o.seed);
     if (!s.ok) {
@@ -315,7 +316,7 @@ int main(int argc, char** argv) {
   ro.audio = o.screenshot.empty() && o.benchFrames == 0 && o.gallery.empty();
   if (!runtime.Open(ro)) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
-    return 1;
+    return runtime.displayUnreachable() ? 2 : 1; // as for no display at all
   }
   // Open's own steps replace one "window" phase.
   double opened = 0;
@@ -336,7 +337,8 @@ int main(int argc, char** argv) {
 
   if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
-  std::string scene = o.scene.empty() ? (o.bot ? kBotStartScene : kStartScene) : o.scene;
+  std::string scene = RequestedScene(o);
+  if (scene.empty()) scene = o.bot ? kBotStartScene : kStartScene;
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());
     return 1;

@@ -186,7 +186,7 @@ Routine EventManager::ShowScoreboard() {
   // 3. drift share of the run
   starTotal = 0;
   float driftTime = carController ? carController->driftTime : 0.0f;
-  driftPercentage = driftTime / timer * 100.0f;
+  driftPercentage = DriftPercentage(driftTime, timer);
   log.Info("Drift Percentage: " + FormatFloat(driftPercentage));
 
   // 4-8. the four categories, only from 45 % drifting up (NaN fails the test)
@@ -194,7 +194,7 @@ Routine EventManager::ShowScoreboard() {
     for (int i = 0; i < n && i < 3; ++i)
       if (stars[size_t(i)]) stars[size_t(i)]->color = kStarTint;
   };
-  if (driftPercentage >= kScoringGate) {
+  if (IsJudged(driftPercentage)) {
     float angle = RoundHalfToEven(carController ? carController->GetAverageAngle() : NAN);
     int n = AngleStars(angle, {angleTarget1, angleTarget2, angleTarget3});
     tint(angleStars, n);

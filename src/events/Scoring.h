@@ -15,6 +15,12 @@ struct StarTargets {
 
 inline constexpr float kScoringGate = 45; // drift percentage below which nothing is scored
 
+// The share of the run spent drifting, in percent, in 32-bit floats as the results take it:
+// NaN when both are zero. The results and the live meter both read it from here.
+inline float DriftPercentage(float driftTime, float runTime) { return driftTime / runTime * 100.0f; }
+// Whether a run with this drift percentage is judged at all (NaN is not).
+inline bool IsJudged(float driftPercentage) { return driftPercentage >= kScoringGate; }
+
 // Each returns 0..3. Angle: higher is better; line and speed: lower is better. The values
 // come in already rounded to whole numbers (halves to even). NaN earns nothing.
 int AngleStars(float roundedAngle, const StarTargets& t);

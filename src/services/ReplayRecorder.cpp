@@ -267,7 +267,11 @@ bool ReplayRecorder::Write(Replay& replay) {
     std::filesystem::remove(temp, ec);
     return false;
   }
-  engine_.log.Info("[replay] saved " + replay.file + " (" + std::to_string(replay.samples.size()) + " samples)");
+  // The metadata set after the stop rewrites the same file: one "saved" line per replay.
+  if (replay.file != savedLogged_) {
+    engine_.log.Info("[replay] saved " + replay.file + " (" + std::to_string(replay.samples.size()) + " samples)");
+    savedLogged_ = replay.file;
+  }
   return true;
 }
 

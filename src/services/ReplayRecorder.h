@@ -120,6 +120,7 @@ private:
   Engine& engine_;
   std::filesystem::path folder_;
   float sampleRate_ = 20;
+  std::string savedLogged_; // the replay file the "saved" line was last written for
   ControlProbes probes_;
   bool recording_ = false;
   bool playerMissingReported_ = false;

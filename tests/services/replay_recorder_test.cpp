@@ -143,6 +143,10 @@ TEST_F(ReplayFixture, StopWritesAFileWithTheMetadataSetAfterwards) {
   EXPECT_FLOAT_EQ(loaded->sampleRate, 20.0f);
   for (size_t i = 0; i < loaded->samples.size(); ++i)
     EXPECT_NEAR(loaded->samples[i].position.x, recorder.LastRecording()->samples[i].position.x, 1e-5f);
+  // The metadata rewrites the same file quietly: the log says "saved" once for the run.
+  int saved = 0;
+  for (const auto& line : e.log.Lines()) saved += line.text.rfind("[replay] saved ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(saved, 1);
 }
 
 TEST_F(ReplayFixture, MetadataNeverShapesFileNamesAndIsBounded) {

@@ -4,8 +4,10 @@
 #include "content/EventScene.h"
 #include "content/SceneParts.h"
 #include "content/Sprites.h"
+#include "content/screens/TrackHud.h"
 #include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
+#include "events/Scoring.h"
 #include "platform/IStore.h"
 #include "platform/Layers.h"
 #include "platform/Services.h"
@@ -45,8 +47,9 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
   }
 
   // --- countdown and finish captions ---
-  em.readyText = &AddCaption(e, canvas, "ReadyText", text("track.ready"), {0, 160}, {900, 220}, {150, kReady, true});
-  em.goText = &AddCaption(e, canvas, "GoText", text("track.go"), {0, 160}, {900, 220}, {170, kGo, true});
+  em.readyText =
+      &AddCaption(e, canvas, "ReadyText", text("track.ready"), {0, 160}, {900, 220}, OverScene({150, kReady, true}));
+  em.goText = &AddCaption(e, canvas, "GoText", text("track.go"), {0, 160}, {900, 220}, OverScene({170, kGo, true}));
   em.finishText = &AddCaption(e, canvas, "FinishText", text("track.finish"), {0, 160}, {1100, 220}, kCountdown);
   for (Text* t : {em.readyText, em.goText, em.finishText}) t->gameObject().SetActive(false);
 
@@ -130,6 +133,47 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     p.SetActive(false);
   }
 
+  // --- live figures, top left, clear of the wheel, the brake and the pause button ---
+  {
+    TrackHud& live = hud.canvas->gameObject().AddComponent<TrackHud>();
+    live.eventManager = &em;
+    live.wheelBackground = hud.wheelBackground;
+    live.wheelRingAlpha = hud.wheelBackground->color.a;
+    GameObject& root = AddUiObject(e, canvas, "LiveFigures");
+    StretchRect(root);
+    live.liveRoot = &root;
+    Transform& rt = root.transform();
+    live.runTimeText = &AddCaption(e, rt, "RunTimeText", TrackHud::FormatRunTime(0), {230, -70}, {400, 90},
+                                   OverScene({64, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+    live.driftFormat = text("hud.drift");
+    live.driftText = &AddCaption(e, rt, "DriftText", FillText(live.driftFormat, {{"percent", "0"}, {"gate", TrackHud::GateText()}}),
+                                 {480, -140}, {900, 50}, OverScene({36, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+    // The bar: its fill grows from the left; the mark stands at the share a run must reach.
+    GameObject& bar = AddUiObject(e, rt, "DriftBar");
+    PlaceRect(bar, {0, 1}, {230, -190}, {live.driftBarWidth, 22});
+    Image& barImage = bar.AddComponent<Image>();
+    barImage.color = kShade;
+    barImage.raycastTarget = false;
+    GameObject& fill = AddUiObject(e, bar.transform(), "DriftFill");
+    RectTransform& fr = PlaceRect(fill, {0, 0.5f}, {0, 0}, {0, 22});
+    fr.pivot = {0, 0.5f};
+    live.driftFill = &fr;
+    live.driftFillImage = &fill.AddComponent<Image>();
+    live.driftFillImage->color = kReady;
+    live.driftFillImage->raycastTarget = false;
+    GameObject& mark = AddUiObject(e, bar.transform(), "DriftGateMark");
+    PlaceRect(mark, {0, 0.5f}, {live.driftBarWidth * kScoringGate / 100.0f, 0}, {6, 40});
+    Image& markImage = mark.AddComponent<Image>();
+    markImage.color = kText;
+    markImage.raycastTarget = false;
+    root.SetActive(false);
+
+    Text& sign = AddCaption(e, canvas, "ClockStoppedText", text("hud.clockStopped"), {0, 330}, {1400, 90},
+                            OverScene({56, kReady, true}));
+    live.clockStoppedSign = &sign.gameObject();
+    sign.gameObject().SetActive(false);
+  }
+
   // --- controls: the pause button and the controls appear with the countdown ---
   Bind(*hud.pauseButton, em, &EventManager::TogglePause);
   em.wheelImage = hud.wheelImage;
@@ -138,6 +182,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
   em.wheelImage->SetEnabled(false);
   em.brakeImage->SetEnabled(false);
   em.pauseImage->SetEnabled(false);
+  hud.wheelBackground->color.a = 0; // the ring shows with the wheel
   e.EndBatch();
 }
 

@@ -133,6 +133,21 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return fail(std::string("Could not start SDL video: ") + SDL_GetError());
   initedSubsystems_ |= SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  displayUnreachable_ = false;
+  if (!options.offscreen) {
+    // With DISPLAY naming no X server, SDL quietly falls back to a driver that shows
+    // nothing, and the game would run with no window and no word.
+    const char* driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+      displayUnreachable_ = true;
+      const char* display = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      std::string named = display && *display ? std::string("DISPLAY is '") + display + "'" : std::string();
+      if (wayland && *wayland) named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY is '") + wayland + "'";
+      return fail("No display: " + named + " but no display server answers there. Run the game from a desktop "
+                  "session, render without a display with SDL_VIDEODRIVER=offscreen, or play headless (--headless).");
+    }
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
     initedSubsystems_ |= SDL_INIT_GAMECONTROLLER;
   else
@@ -467,8 +482,7 @@ bool DesktopRuntime::RenderToPng(int frames, const std::string& path, float fram
     error_ = "Screenshot: " + err;
     return false;
   }
-  engine_.log.Info("Screenshot written to " + path);
-  return true;
+  return true; // the caller reports the file, once
 }
 
 BenchResult DesktopRuntime::Bench(int frames, float frameSeconds) {

@@ -99,6 +99,8 @@ public:
   void Close();
   bool isOpen() const { return window_ != nullptr; }
   const std::string& error() const { return error_; }
+  // After a failed Open: the environment names a display that no server answers.
+  bool displayUnreachable() const { return displayUnreachable_; }
 
   // Frames at the wall clock's pace until a quit (window closed, engine.Quit()).
   void Run();
@@ -145,6 +147,7 @@ private:
   std::unique_ptr<GlRenderer> renderer_;
   SdlAudioDevice audio_;
   std::string error_;
+  bool displayUnreachable_ = false;
   unsigned initedSubsystems_ = 0;
   bool quit_ = false;
   bool fullscreen_ = false;

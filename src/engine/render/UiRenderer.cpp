@@ -229,6 +229,22 @@ bool UiRenderer::BuildOnce(Engine& engine) {
             tc.generation = fonts_.generation();
           }
           tc.frame = frame_;
+          if (text->outline.a > 0.001f) {
+            // Eight offset copies under the glyphs: about 6 % of the type's height in pixels.
+            Color oc = text->outline;
+            oc.a = Clamp01(oc.a) * alpha;
+            const float px = std::max(1.0f, text->fontSize * ppu * 0.06f);
+            const float d = px * 0.7071f;
+            const Vec2 offsets[8] = {{px, 0}, {-px, 0}, {0, px}, {0, -px}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+            for (const Vec2& off : offsets)
+              for (const TextQuad& q : tc.quads) {
+                const Vec2 local[4] = {q.p0, {q.p0.x, q.p1.y}, q.p1, {q.p1.x, q.p0.y}};
+                const Vec2 uv[4] = {q.uv0, {q.uv0.x, q.uv1.y}, q.uv1, {q.uv1.x, q.uv0.y}};
+                Vec2 corners[4];
+                for (int i = 0; i < 4; ++i) corners[i] = Apply(toScreen, local[i]) + off;
+                AddQuad(Source::Glyphs, nullptr, corners, uv, oc, 1);
+              }
+          }
           for (const TextQuad& q : tc.quads) {
             const Vec2 local[4] = {q.p0, {q.p0.x, q.p1.y}, q.p1, {q.p1.x, q.p0.y}};
             const Vec2 uv[4] = {q.uv0, {q.uv0.x, q.uv1.y}, q.uv1, {q.uv1.x, q.uv0.y}};

@@ -95,6 +95,9 @@ public:
   float fontSize = 36; // canvas units
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bold = false;
+  // Drawn around the glyphs when its alpha is above zero, so the caption reads on any
+  // background (white type over a white gantry). Its alpha follows the caption's.
+  Color outline{0, 0, 0, 0};
   Text() { raycastTarget = false; }
 };
 

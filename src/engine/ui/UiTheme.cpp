@@ -75,8 +75,10 @@ GameObject& AddCover(Engine& e, Transform& parent, const std::string& name, Colo
 
 Text& AddCaption(Engine& e, Transform& parent, const std::string& name, const std::string& text, Vec2 position,
                  Vec2 size, const CaptionStyle& style) {
-  return AddLabel(e, parent, name, text, position, size, style.fontSize,
-                  {style.color, style.bold, style.alignment, style.anchor});
+  Text& t = AddLabel(e, parent, name, text, position, size, style.fontSize,
+                     {style.color, style.bold, style.alignment, style.anchor});
+  t.outline = style.outline;
+  return t;
 }
 
 Image& AddPicture(Engine& e, Transform& parent, const std::string& name, std::shared_ptr<const Sprite> sprite,

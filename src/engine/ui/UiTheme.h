@@ -36,9 +36,18 @@ struct CaptionStyle {
   bool bold = false;
   TextAnchor alignment = TextAnchor::MiddleCenter;
   Vec2 anchor{0.5f, 0.5f}; // where on the parent the position is taken from
+  Color outline{0, 0, 0, 0}; // none; see OverScene
 };
 
-inline constexpr CaptionStyle kCountdown{150, kText, true};   // "READY", "FINISH"
+inline constexpr Color kOutline{0, 0, 0, 0.85f}; // around captions drawn straight over the scene
+// `style` for a caption drawn straight over the 3-D scene (no card behind it): outlined, so
+// it reads over white gantries and dark tarmac alike. Every such caption takes its look here.
+constexpr CaptionStyle OverScene(CaptionStyle style) {
+  style.outline = kOutline;
+  return style;
+}
+
+inline constexpr CaptionStyle kCountdown = OverScene({150, kText, true}); // "READY", "FINISH"
 inline constexpr CaptionStyle kScreenTitle{110, kText, true}; // an overlay's one word
 inline constexpr CaptionStyle kTitle{72, kText, true};
 inline constexpr CaptionStyle kHeading{48, kMutedText, true};

@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(TheOval, EventEndToEnd,
                                            "TheOval_Event_5"));
 // Every event of the tracks after the oval too: each must be finishable with a medal by the
 // default bot with car 0.
+INSTANTIATE_TEST_SUITE_P(Monument, EventEndToEnd,
+                         ::testing::Values("Monument_Event_1", "Monument_Event_2", "Monument_Event_3", "Monument_Event_4",
+                                           "Monument_Event_5"));
 INSTANTIATE_TEST_SUITE_P(TheKey, EventEndToEnd,
                          ::testing::Values("TheKey_Event_1", "TheKey_Event_2", "TheKey_Event_3", "TheKey_Event_4",
                                            "TheKey_Event_5"));
