@@ -75,7 +75,7 @@ stage_sanitize() {
   cmake --build "$here/build-asan" -j"$jobs" --target "${san_targets[@]}" countersteer
   took
   begin "tests (sanitizers)"
-  (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 900 -R "^($(IFS='|'; echo "${san_targets[*]/#tests_/}"))\$")
+  (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 900 -R "^($(IFS='|'; echo "${san_targets[*]/#tests_/}"))(\\.[0-9]+)?\$")
   took
   begin "bot run of the game (sanitizers)"
   local tmp; tmp=$(mktemp -d)
