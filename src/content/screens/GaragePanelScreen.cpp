@@ -18,8 +18,8 @@ Text& AddCoinBalance(const MenuKit& kit, Transform& parent, const std::string& n
   GameObject& box = AddUiObject(e, parent, name);
   PlaceRect(box, {1, 1}, {-250, -70}, {440, 80});
   Transform& bt = box.transform();
-  kit.Caption(bt, name + "Label", "garage.coins", {-110, 0}, {220, 70}, {34, kMutedText, true, TextAnchor::MiddleRight});
-  return AddCaption(e, bt, name + "Text", "", {100, 0}, {220, 70}, {46, kCoins, true, TextAnchor::MiddleLeft});
+  kit.Caption(bt, name + "Label", "garage.coins", {-120, 0}, {220, 70}, {34, kMutedText, true, TextAnchor::MiddleRight});
+  return AddCaption(e, bt, name + "Text", "", {120, 0}, {220, 70}, {46, kCoins, true, TextAnchor::MiddleLeft});
 }
 
 void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage) {
