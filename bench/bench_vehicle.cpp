@@ -15,13 +15,7 @@
 #include <cmath>
 #include <memory>
 
-#include "driving/CarController.h"
-#include "driving/VirtualWheel.h"
-#include "engine/audio/EngineSound.h"
-#include "engine/core/Engine.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/ui/UI.h"
-#include "events/EventManager.h"
+#include "BenchCar.h"
 
 namespace {
 
@@ -49,93 +43,31 @@ std::shared_ptr<Mesh> GroundMesh() {
   return m;
 }
 
-std::shared_ptr<const Mesh> BoxMesh(Vec3 size) {
-  auto m = std::make_shared<Mesh>();
-  Vec3 h = size * 0.5f;
-  for (int i = 0; i < 8; ++i) {
-    Vertex v;
-    v.position = Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-    m->vertices.push_back(v);
-  }
-  m->RecalculateBounds();
-  return m;
-}
-
 // Our car on its own ground, steering round a circle (as bench_car's world).
 struct OurCar {
   Engine engine{3};
-  CarController* car = nullptr;
-  VirtualWheel* wheel = nullptr;
-  float heading = 0;
+  bench::BenchCar bench;
 
   OurCar(bool meshGround, bool analytic, const std::shared_ptr<Mesh>& mesh) {
     engine.log.maxKeptLines = 1000;
     engine.physics().analyticBoxRays = analytic;
     engine.RegisterScene("VehicleGround", 0, [&](Engine& e) {
       GameObject& ground = e.CreateObject("Track");
-      ground.layer = 12;
+      ground.layer = layers::kTrackSurface;
       if (meshGround) {
         ground.AddComponent<MeshCollider>().mesh = mesh;
       } else {
         ground.transform().localPosition = {0, -0.5f, 0};
         ground.AddComponent<BoxCollider>().size = {kGround, 1, kGround};
       }
-      e.CreateObject("EventManager").AddComponent<EventManager>().eventStarted = true;
-      GameObject& canvas = e.CreateObject("Canvas");
-      canvas.AddComponent<Canvas>();
-      GameObject& w = e.CreateObject("Wheel", &canvas.transform());
-      w.AddComponent<RectTransform>();
-      w.AddComponent<Image>();
-      GameObject& pic = e.CreateObject("WheelPicture", &w.transform());
-      pic.AddComponent<RectTransform>();
-      pic.AddComponent<Image>();
-      wheel = &w.AddComponent<VirtualWheel>();
-
-      GameObject& root = e.CreateObject("Car");
-      root.layer = 8;
-      root.transform().localPosition = {0, 0.55f, 0};
-      e.CreateObject("BodyAnchor", &root.transform());
-      Rigidbody& rb = root.AddComponent<Rigidbody>();
-      rb.mass = 1;
-      rb.drag = 0.3f;
-      rb.angularDrag = 2;
-      BoxCollider& hull = root.AddComponent<BoxCollider>();
-      hull.size = {1.6f, 0.4f, 3.6f};
-      hull.center = {0, 0.35f, 0};
-      car = &root.AddComponent<CarController>();
-      root.AddComponent<EngineSound>();
-      auto wheelMesh = BoxMesh({0.3f, 0.6f, 0.6f});
-      const Vec3 at[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
-      for (int i = 0; i < 4; ++i) {
-        GameObject& c = e.CreateObject("WheelBase", &root.transform());
-        c.transform().localPosition = at[i];
-        GameObject& holder = e.CreateObject("Holder", &c.transform());
-        e.CreateObject("WheelMesh", &holder.transform()).AddComponent<MeshRenderer>().mesh = wheelMesh;
-        car->wheelContainers[size_t(i)] = &c.transform();
-      }
-      car->bodyAnchor = root.transform().GetChild(0);
-      car->gravity = 10;
-      car->rideHeight = 1;
-      car->springForce = 10;
-      car->damping = 5;
-      car->shiftForce = 0.5f;
-      car->bodyRoll = 8;
-      car->acceleration = 15;
-      car->maxSpeed = 20;
-      car->driftThreshold = 4;
-      car->driftAssist = 1;
-      car->myLayerMask = LayerBit(12) | LayerBit(13);
+      bench.Build(e);
+      bench.car->myLayerMask = LayerBit(layers::kTrackSurface) | LayerBit(layers::kOffTrack);
     });
     engine.LoadSceneNow("VehicleGround");
     engine.RunFrames(100, 0.02f);
   }
 
-  void Step() {
-    heading += 1.5f;
-    if (heading > 180) heading -= 360;
-    wheel->PointAt(Vec2(std::sin(heading * kDeg2Rad), std::cos(heading * kDeg2Rad)));
-    engine.Frame(0.02f);
-  }
+  void Step() { bench.Step(engine); }
 };
 
 // Bullet's own vehicle: a chassis body with four ray-cast wheels, driving round a circle.
@@ -235,7 +167,7 @@ void BM_CarOverBulletVehicle(benchmark::State& state) {
   state.counters["car_ns"] = carNs / n;
   state.counters["vehicle_ns"] = vehicleNs / n;
   state.counters["car_over_vehicle"] = vehicleNs > 0 ? carNs / vehicleNs : 0;
-  state.counters["drifts"] = float(car.car->initiations);
+  state.counters["drifts"] = float(car.bench.car->initiations);
   state.counters["wheels_on_ground"] = [&] {
     int on = 0;
     for (int i = 0; i < bullet.vehicle->getNumWheels(); ++i) on += bullet.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
