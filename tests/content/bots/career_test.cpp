@@ -61,6 +61,7 @@ TEST(Career, AFreshPlayerEarnsTheOvalsMedalsAndTheFileKeepsWhatTheLinesSay) {
   for (int n = 1; n <= 5; ++n) EXPECT_NE(saved.GetString(keys::EventKey(keys::kTheOvalPrefix, n)), "incomplete");
   EXPECT_EQ(std::to_string(saved.GetInt(keys::kCoinBalance)), last["balance"]);
   EXPECT_EQ(saved.GetInt(keys::kCoinBalance), r.events.back().balance);
+  EXPECT_EQ(r.events.back().balance, 10500 - 10000 + paid) << "the start, less the first car, plus every run's coins";
   EXPECT_EQ(std::stoi(last["medals"]), int(r.events.size())) << "each event played once, each to a medal";
   EXPECT_GE(std::stoi(last["unlocked"]), 2) << "five oval medals open the second track";
   // The menu's own keys, made on the way as a player passes them.
