@@ -29,6 +29,29 @@ inline std::shared_ptr<const Mesh> BoxMesh(Vec3 size) {
   return m;
 }
 
+// A square grid of `cells` x `cells` quads, two triangles each, `size` units across, centred
+// on the origin, its height at (x, z) given by `height`.
+template <class HeightFn>
+std::shared_ptr<Mesh> GridMesh(int cells, float size, HeightFn height) {
+  auto m = std::make_shared<Mesh>();
+  const float step = size / float(cells), half = size / 2;
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x) {
+      Vertex v;
+      float px = -half + float(x) * step, pz = -half + float(z) * step;
+      v.position = Vec3(px, height(px, pz), pz);
+      m->vertices.push_back(v);
+    }
+  const uint32_t row = uint32_t(cells + 1);
+  for (uint32_t z = 0; z < uint32_t(cells); ++z)
+    for (uint32_t x = 0; x < uint32_t(cells); ++x) {
+      uint32_t a = z * row + x, b = a + 1, c = a + row, d = c + 1;
+      m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
+    }
+  m->RecalculateBounds();
+  return m;
+}
+
 struct BenchCar {
   CarController* car = nullptr;
   VirtualWheel* wheel = nullptr;

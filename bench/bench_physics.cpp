@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCar.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -51,23 +52,8 @@ float Height(float x, float z) { return 0.08f * std::sin(0.9f * x) * std::cos(0.
 Vec3 PropPosition(int i) { return Vec3(-45.0f + float(i % 90), 0.4f, 40.0f + float(i / 90)); }
 
 std::shared_ptr<Mesh> BumpyGrid() {
-  auto m = std::make_shared<Mesh>();
+  auto m = bench::GridMesh(kCells, kCells * kCell, Height);
   m->name = "bumps";
-  const float half = kCells * kCell / 2;
-  for (int z = 0; z <= kCells; ++z)
-    for (int x = 0; x <= kCells; ++x) {
-      Vertex v;
-      float px = -half + float(x) * kCell, pz = -half + float(z) * kCell;
-      v.position = Vec3(px, Height(px, pz), pz);
-      m->vertices.push_back(v);
-    }
-  const uint32_t row = kCells + 1;
-  for (uint32_t z = 0; z < uint32_t(kCells); ++z)
-    for (uint32_t x = 0; x < uint32_t(kCells); ++x) {
-      uint32_t a = z * row + x, b = a + 1, c = a + row, d = c + 1;
-      m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
-    }
-  m->RecalculateBounds();
   return m;
 }
 

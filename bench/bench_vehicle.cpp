@@ -24,24 +24,7 @@ using namespace cs;
 constexpr float kGround = 600;
 constexpr int kCells = 100; // 100 x 100 cells of two triangles: 20,000 triangles
 
-std::shared_ptr<Mesh> GroundMesh() {
-  auto m = std::make_shared<Mesh>();
-  const float step = kGround / float(kCells);
-  for (int z = 0; z <= kCells; ++z)
-    for (int x = 0; x <= kCells; ++x) {
-      Vertex v;
-      v.position = Vec3(-kGround / 2 + float(x) * step, 0, -kGround / 2 + float(z) * step);
-      m->vertices.push_back(v);
-    }
-  const uint32_t row = uint32_t(kCells + 1);
-  for (uint32_t z = 0; z < uint32_t(kCells); ++z)
-    for (uint32_t x = 0; x < uint32_t(kCells); ++x) {
-      uint32_t a = z * row + x, b = a + 1, c = a + row, d = c + 1;
-      m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
-    }
-  m->RecalculateBounds();
-  return m;
-}
+std::shared_ptr<Mesh> GroundMesh() { return bench::GridMesh(kCells, kGround, [](float, float) { return 0.0f; }); }
 
 // Our car on its own ground, steering round a circle (as bench_car's world).
 struct OurCar {
