@@ -29,8 +29,7 @@ struct Row {
 struct Lesson {
   const char* title;
   const char* body;             // text id, or null for a page of rows alone
-  SpriteKind picture;           // drawn left of the text, unless `rows` are given
-  bool hasPicture;
+  SpriteKind picture;           // drawn left of the text on a page without rows
   std::vector<Row> rows;        // a two-column table under the body
 };
 
@@ -54,13 +53,12 @@ TutorialManager& BuildTutorialScreen(Engine& e, const TextTable& texts) {
 
   // --- the pages ---
   const std::vector<Lesson> lessons = {
-      {"practice.title1", "practice.body1", SpriteKind::SteeringWheel, true, {}},
-      {"practice.title2", "practice.body2", SpriteKind::BrakeButton, true, {}},
-      {"practice.title3", "practice.body3", SpriteKind::BrakeButtonHeld, true, {}},
+      {"practice.title1", "practice.body1", SpriteKind::SteeringWheel, {}},
+      {"practice.title2", "practice.body2", SpriteKind::BrakeButton, {}},
+      {"practice.title3", "practice.body3", SpriteKind::BrakeButtonHeld, {}},
       {"practice.title4",
        "practice.body4",
        SpriteKind::ResultStar,
-       false,
        {{"results.angle", "practice.angle"},
         {"results.line", "practice.line"},
         {"results.speed", "practice.speed"},
@@ -68,13 +66,12 @@ TutorialManager& BuildTutorialScreen(Engine& e, const TextTable& texts) {
       {"practice.title5",
        nullptr,
        SpriteKind::SteeringWheel,
-       false,
        {{"practice.keyMouse", "practice.keyMouseText"},
         {"practice.keyArrows", "practice.keyArrowsText"},
         {"practice.keyBrake", "practice.keyBrakeText"},
         {"practice.keyPause", "practice.keyPauseText"},
         {"practice.keyPress", "practice.keyPressText"}}},
-      {"practice.title6", "practice.body6", SpriteKind::Medal, true, {}},
+      {"practice.title6", "practice.body6", SpriteKind::Medal, {}},
   };
   const int count = int(lessons.size());
   for (int i = 0; i < count; ++i) {
