@@ -20,6 +20,7 @@
 #include "content/bots/CareerRun.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
+#include "content/bots/TapScript.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
@@ -250,6 +251,10 @@ int main(int argc, char** argv) {
   }
   if (o.checkContent) return CheckContentCommand(o);
 
+  if (!o.press.empty() && (o.headless || !o.gallery.empty())) {
+    std::fprintf(stderr, "countersteer: --press taps a shown scene's buttons: use it in a window or with --screenshot\n");
+    return 2;
+  }
   if (!o.gallery.empty() && o.headless) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
     return 2;
@@ -349,14 +354,19 @@ int main(int argc, char** argv) {
   }
   engine.LoadSceneNow(scene);
   clock.Mark("scene");
+  int frames = o.frames;
+  if (!o.press.empty()) {
+    AddTapScript(engine, o.press);
+    frames += TapScriptFrames(o.press.size(), 1.0f / 60.0f);
+  }
 
   if (!o.screenshot.empty()) {
-    if (!runtime.RenderToPng(o.frames, o.screenshot)) {
+    if (!runtime.RenderToPng(frames, o.screenshot)) {
       std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
       return 1;
     }
     std::printf("wrote %s (%dx%d, %d frames)\n", o.screenshot.c_str(), runtime.drawableWidth(),
-                runtime.drawableHeight(), o.frames);
+                runtime.drawableHeight(), frames);
     return 0;
   }
   if (o.benchFrames > 0) {

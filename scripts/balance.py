@@ -104,11 +104,13 @@ def load_events(data_dir):
             print(f"balance: {f}: skipped ({e})", file=sys.stderr)
             continue
         for s in find_scenes(j):
+            if "Tutorial" in s:
+                continue  # the tutorial is practice: no medal rules, no coins
             track = s.split("_Event_")[0]
             tracks.setdefault(track, [])
             if s not in tracks[track]:
                 tracks[track].append(s)
-        coins.update(find_coins(j))
+        coins.update({k: v for k, v in find_coins(j).items() if "Tutorial" not in k})
     order = [t for t in TRACK_ORDER if t in tracks] + sorted(t for t in tracks if t not in TRACK_ORDER)
     return {t: tracks[t] for t in order}, coins
 

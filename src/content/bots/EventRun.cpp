@@ -5,6 +5,7 @@
 
 #include "content/bots/BotDriver.h"
 #include "content/bots/BotPilot.h"
+#include "content/bots/TutorialRun.h"
 #include "events/FinishGate.h"
 #include "content/Scenes.h"
 #include "engine/ui/UI.h"
@@ -64,6 +65,9 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
 
   for (int i = 0; i < int(std::ceil(kSettleSeconds / kFrame)); ++i) e.Frame(kFrame);
   clock += std::ceil(kSettleSeconds / kFrame) * kFrame;
+  // A tutorial's lessons cover the start panel until they are paged through.
+  std::string lessons;
+  if (!PageThroughLessons(e, clock, lessons)) return Fail(r, lessons);
   GameObject* begin = e.Find("BeginBTN");
   if (!begin) return Fail(r, "the start panel has no BEGIN button (BeginBTN)");
   if (!Tap(e, *begin, clock)) return Fail(r, "the BEGIN button has no place on the screen");
