@@ -30,7 +30,7 @@ namespace {
 
 constexpr float kInfieldReach = 30; // world units the finish volume reaches into the infield
 constexpr float kCheckpointSpacing = 25; // world units between checkpoints along the driving line
-constexpr float kCheckpointInfield = 2.5f; // world units a checkpoint reaches past a bend's inner edge
+constexpr float kCheckpointInfield = 6.5f; // world units a checkpoint reaches past a bend's inner edge
 
 // --- the event's pieces --------------------------------------------------------------------
 

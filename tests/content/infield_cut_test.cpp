@@ -13,12 +13,13 @@
 #include "content/bots/EventRun.h"
 #include "events/FinishGate.h"
 #include "platform/MemoryStore.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 
 namespace cs {
 namespace {
 
-// Every event of data/events that goes round the loop (read once, without checks: the
+// Every event of data/events that goes round the loop, the tutorial's lessons aside (read once, without checks: the
 // event files' own tests refuse a malformed file).
 std::vector<EventData> LapEvents() {
   std::vector<EventData> out;
@@ -28,7 +29,7 @@ std::vector<EventData> LapEvents() {
     std::string error;
     if (!LoadEventSet(f.path().string(), set, error)) continue;
     for (const EventData& ev : set.events)
-      if (ev.laps > 1 || ev.RunLaps() >= FinishGate::kLapShare) out.push_back(ev);
+      if (!scenes::IsTutorial(ev.scene) && (ev.laps > 1 || ev.RunLaps() >= FinishGate::kLapShare)) out.push_back(ev);
   }
   std::sort(out.begin(), out.end(), [](const EventData& a, const EventData& b) { return a.scene < b.scene; });
   return out;
