@@ -40,6 +40,7 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
     Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {0, -250}, {420, 120},
                               ButtonRole::Primary, 48);
     Bind(b, menu, next);
+    b.isDefault = true;
     page.SetActive(i == 1); // the first page shows, the others wait
     pageList.push_back(&page);
   }
