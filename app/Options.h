@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cs {
 
@@ -33,6 +34,7 @@ struct Options {
   bool timings = false;       // print the phases of start-up
   int renderScale = 0;        // percent (50..100) the 3-D scene is drawn at; 0: the stored setting
   std::string language;       // stored as "language" before the first scene; empty: as stored
+  std::vector<std::string> press; // --press: buttons to tap in order once the scene is loaded
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

@@ -20,6 +20,7 @@
 #include "content/bots/CareerRun.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
+#include "content/bots/TapScript.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
@@ -118,7 +119,9 @@ struct AppServices {
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
-    saveNotice = std::make_unique<SaveNotice>(e, *store, ContentLibrary(e.dataDir).Texts(e.log));
+    // One text table for the services' own captions (the save notice, the overlays).
+    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
     std::filesystem::path dir = o.store.empty() ? std::filesystem::path() : std::filesystem::path(storePath).parent_path();
@@ -163,6 +166,7 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    s.SetTexts(texts);
     // As the options screen would store it, so every screen reads it the same way.
     if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
@@ -250,6 +254,10 @@ int main(int argc, char** argv) {
   }
   if (o.checkContent) return CheckContentCommand(o);
 
+  if (!o.press.empty() && (o.headless || !o.gallery.empty())) {
+    std::fprintf(stderr, "countersteer: --press taps a shown scene's buttons: use it in a window or with --screenshot\n");
+    return 2;
+  }
   if (!o.gallery.empty() && o.headless) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
     return 2;
@@ -349,14 +357,19 @@ int main(int argc, char** argv) {
   }
   engine.LoadSceneNow(scene);
   clock.Mark("scene");
+  int frames = o.frames;
+  if (!o.press.empty()) {
+    AddTapScript(engine, o.press);
+    frames += TapScriptFrames(o.press.size(), 1.0f / 60.0f);
+  }
 
   if (!o.screenshot.empty()) {
-    if (!runtime.RenderToPng(o.frames, o.screenshot)) {
+    if (!runtime.RenderToPng(frames, o.screenshot)) {
       std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
       return 1;
     }
     std::printf("wrote %s (%dx%d, %d frames)\n", o.screenshot.c_str(), runtime.drawableWidth(),
-                runtime.drawableHeight(), o.frames);
+                runtime.drawableHeight(), frames);
     return 0;
   }
   if (o.benchFrames > 0) {

@@ -10,6 +10,7 @@
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
 #include "content/screens/TrackScreen.h"
+#include "content/screens/TutorialScreen.h"
 #include "content/TrackBuilder.h"
 #include "driving/FollowCam.h"
 #include "engine/core/MeshBuilder.h"
@@ -20,6 +21,7 @@
 #include "events/FinishGate.h"
 #include "events/LineManager.h"
 #include "platform/Layers.h"
+#include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -27,6 +29,8 @@ namespace cs {
 namespace {
 
 constexpr float kInfieldReach = 30; // world units the finish volume reaches into the infield
+constexpr float kCheckpointSpacing = 25; // world units between checkpoints along the driving line
+constexpr float kCheckpointInfield = 6.5f; // world units a checkpoint reaches past a bend's inner edge
 
 // --- the event's pieces --------------------------------------------------------------------
 
@@ -74,6 +78,12 @@ FinishGate& BuildFinish(Engine& e, Transform* rt, const TrackLayout& t, const Bu
   gate.direction = ev.direction == TravelDirection::Reverse ? -1.0f : 1.0f;
   gate.requiredDistance = ev.RunLaps() * track.length;
   gate.armDistance = std::min(30.0f, gate.requiredDistance * 0.5f);
+  // The checkpoints span the road and, on a bend's outside, its run-off up to the barrier,
+  // but only a step past the bend's inner edge: a car that cuts a bend across the grass
+  // misses the ones in it, while a slide that clips an apex does not.
+  gate.laps = ev.laps;
+  gate.checkpoints = FinishGate::Place(*track.drivingLine, centre, centre.Evaluate(ev.startAt), p, ev.laps, kCheckpointSpacing,
+                                       half + kCheckpointInfield, outer + 1);
 
   GameObject& stripe = MeshObject(e, "FinishStripe", &fin.transform(),
                                   CheckerStrip(t.width, 1.6f, 2, Color{0.95f, 0.95f, 0.95f, 1}, Color{0.08f, 0.08f, 0.08f, 1}),
@@ -152,8 +162,11 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   out.chase.camera->SetEnabled(false);
   out.chase.follow->transform().localPosition = {startP.x, out.chase.follow->height, startP.z - out.chase.follow->offset};
 
-  // The line sampler on the marker the car's projector moves.
-  LineManager& lm = track.lineNode->AddComponent<LineManager>();
+  // The line sampler on the marker the car's projector moves. The car does not project onto
+  // the line in a tutorial, so a sampler there would measure to a marker that stands still:
+  // the tutorial's run has none, and its line category stays unjudged.
+  const bool tutorial = scenes::IsTutorial(ev.scene);
+  LineManager* lm = tutorial ? nullptr : &track.lineNode->AddComponent<LineManager>();
 
   // The event run with this event's numbers.
   GameObject& emObj = e.CreateObject("EventManager");
@@ -166,7 +179,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   em.trackCamera = out.trackCamera;
   em.gameCamera = out.chase.camera;
   em.followCam = out.chase.follow;
-  em.lineManager = &lm;
+  em.lineManager = lm;
   ApplyEvent(ev, em);
   em.myAudio = &audio;
   em.masterMixer = &e.audio().mixer;
@@ -177,11 +190,14 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   out.eventManager = &em;
 
   BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log));
+  if (tutorial) BuildTutorialScreen(e, *content.Texts(e.log));
   e.EndBatch();
   return out;
 }
 
 // --- registration --------------------------------------------------------------------------
+
+static_assert(kTutorialBuildIndex == 1 + keys::kEventCount, "the tutorial follows the thirty events");
 
 int EventBuildIndex(const std::string& scene) {
   for (size_t k = 0; k < keys::kTrackPrefixes.size(); ++k) {
@@ -213,7 +229,16 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
     return false;
   }
   for (const EventData& ev : set.events) {
-    int index = EventBuildIndex(ev.scene);
+    const bool tutorial = scenes::IsTutorial(ev.scene);
+    int index = tutorial ? kTutorialBuildIndex : EventBuildIndex(ev.scene);
+    if (tutorial) {
+      bool taken = false;
+      for (const SceneInfo& s : engine.scenes()) taken = taken || (s.buildIndex == index && s.name != ev.scene);
+      if (taken) {
+        engine.log.Error("[content] " + set.file + ": tutorial \"" + ev.scene + "\" is a second tutorial (one is registered already); skipped");
+        continue;
+      }
+    }
     if (index < 0) {
       engine.log.Error("[content] " + set.file + ": event \"" + ev.scene + "\" is not on a known track; skipped");
       continue;

@@ -269,10 +269,11 @@ Routine EventManager::ShowScoreboard() {
   // 14. the double-coins offer
   if (services.adverts().IsReady(kRewardedPlacement) && !incomplete) Show(doubleCoinsButton, true);
 
-  // 15-16. close the recording and offer the replay
+  // 15-16. close the recording and offer the replay. A tutorial run recorded nothing: the
+  // last recording is an earlier event's, and naming it after this run would relabel it.
   co_await Seconds(1.5f);
   IRecorder& rec = ServicesOf(engine()).recorder();
-  if (rec.IsSupported()) {
+  if (rec.IsSupported() && !tutorial) {
     rec.StopRecording();
     rec.SetMetadata("Event", engine().activeScene().name);
     MedalTier shown = Shown(platinumText) ? MedalTier::Platinum

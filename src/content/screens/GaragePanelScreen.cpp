@@ -5,6 +5,7 @@
 #include "content/GarageDisplay.h"
 #include "content/screens/MenuScreens.h"
 #include "frontend/MenuManager.h"
+#include "garage/CarNameLabel.h"
 #include "garage/CarSelector.h"
 #include "garage/CustomizeSelector.h"
 #include "garage/PurchaseManager.h"
@@ -36,6 +37,17 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   StretchRect(content);
   Transform& ct = content.transform();
 
+  // Which car stands on the display, under the title.
+  GameObject& nameBox = AddUiObject(e, ct, "GarageCarName");
+  PlaceRect(nameBox, {0, 1}, {610, -240}, {1100, 150});
+  CarNameLabel& carName = nameBox.AddComponent<CarNameLabel>();
+  carName.carSelector = &picker;
+  carName.carNames = garage.carNames;
+  carName.nameText = &AddCaption(e, nameBox.transform(), "GarageCarNameText", "", {0, 25}, {1100, 80},
+                                 {60, kText, true, TextAnchor::MiddleLeft});
+  carName.countText = &AddCaption(e, nameBox.transform(), "GarageCarCountText", "", {0, -45}, {1100, 60},
+                                  {36, kMutedText, true, TextAnchor::MiddleLeft});
+
   wallet.coinBalanceText = &AddCoinBalance(kit, ct, "GarageCoins");
   Button& free = kit.AddButton(ct, "FreeCoinsBTN", "garage.freeCoins", {0, 0}, {400, 100}, ButtonRole::Reward, 36);
   PlaceRect(free.gameObject(), {1, 1}, {-250, -180}, {400, 100});
@@ -45,7 +57,9 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   free.gameObject().SetActive(false); // opened when an advert is ready
 
   Button& left = theme::AddButton(e, ct, "GarageLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
+  // Either side of the stand, which stands right of the middle (the showcase's place): the
+  // left arrow clear of the car's nose or tail when it shows its side.
+  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
   Button& right = theme::AddButton(e, ct, "GarageRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
   Bind(left, picker, &CarSelector::CycleLeft);
@@ -77,6 +91,7 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   for (GameObject* o : {&drive.gameObject(), &buyObj, &customize.gameObject()}) o->SetActive(false);
 
   Button& back = kit.AddButton(rt, "GarageMainMenuBTN", "menu.mainMenu", {0, 0}, {420, 110}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   PlaceRect(back.gameObject(), {0, 0}, {270, 110}, {420, 110});
   back.AddListener([m, p] {
     if (!m->canCycle) return;
