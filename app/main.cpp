@@ -119,7 +119,9 @@ struct AppServices {
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
-    saveNotice = std::make_unique<SaveNotice>(e, *store, ContentLibrary(e.dataDir).Texts(e.log));
+    // One text table for the services' own captions (the save notice, the overlays).
+    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
     std::filesystem::path dir = o.store.empty() ? std::filesystem::path() : std::filesystem::path(storePath).parent_path();
@@ -164,6 +166,7 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    s.SetTexts(texts);
     // As the options screen would store it, so every screen reads it the same way.
     if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
