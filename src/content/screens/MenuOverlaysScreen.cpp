@@ -52,9 +52,12 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
                               {pair ? 360.0f : 420.0f, 120}, pair ? ButtonRole::Secondary : ButtonRole::Primary,
                               pair ? 40.0f : 48.0f);
     Bind(b, menu, next);
+    // Enter presses the page's primary button.
+    b.isDefault = !pair;
     if (pair) {
       Button& x = kit.AddButton(pt, extra.name, extra.caption, {190, -250}, {360, 120}, ButtonRole::Primary, 40);
       x.AddListener(extra.onClick);
+      x.isDefault = true;
     }
     page.SetActive(i == 1); // the first page shows, the others wait
     pageList.push_back(&page);
