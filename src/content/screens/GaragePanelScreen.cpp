@@ -91,6 +91,7 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   for (GameObject* o : {&drive.gameObject(), &buyObj, &customize.gameObject()}) o->SetActive(false);
 
   Button& back = kit.AddButton(rt, "GarageMainMenuBTN", "menu.mainMenu", {0, 0}, {420, 110}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   PlaceRect(back.gameObject(), {0, 0}, {270, 110}, {420, 110});
   back.AddListener([m, p] {
     if (!m->canCycle) return;
