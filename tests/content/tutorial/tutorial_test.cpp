@@ -129,6 +129,36 @@ TEST(Tutorial, TheLessonsCoverTheStartPanelUntilTheLastPageIsPassed) {
   EXPECT_FALSE(em->startPanel->activeSelf()) << "BEGIN starts the run once the lessons are read";
 }
 
+// On a computer Space and Enter read on through the lessons (never BEGIN under them), and
+// once the lessons are gone they press BEGIN.
+TEST(Tutorial, TheKeysReadOnThroughTheLessonsAndThenBegin) {
+  for (Key key : {Key::Space, Key::Return}) {
+    Game g;
+    g.e.LoadSceneNow("Tutorial");
+    g.e.RunSeconds(0.5f, kFrame);
+    TutorialManager* t = g.e.FindObjectOfType<TutorialManager>();
+    EventManager* em = g.e.FindObjectOfType<EventManager>();
+    ASSERT_TRUE(t && em);
+    auto press = [&] {
+      g.e.input.SetKey(key, true);
+      g.e.Frame(kFrame);
+      g.e.input.SetKey(key, false);
+      g.e.Frame(kFrame);
+    };
+    for (size_t page = 1; page < t->tutorialMenus.size(); ++page) {
+      press();
+      EXPECT_EQ(t->tutorialIndex, int32_t(page));
+      EXPECT_TRUE(em->startPanel->activeSelf());
+    }
+    press();
+    g.e.RunSeconds(0.5f, kFrame);
+    EXPECT_FALSE(LessonsUp(g.e));
+    EXPECT_TRUE(em->startPanel->activeSelf()) << "the last page's press only closed the lessons";
+    press();
+    EXPECT_FALSE(em->startPanel->activeSelf()) << "the next press begins the run";
+  }
+}
+
 // The window's bot reads the lessons a page a beat before it presses BEGIN.
 TEST(Tutorial, TheWindowBotPagesTheLessonsAndDrives) {
   Game g;
