@@ -29,6 +29,8 @@ namespace cs {
 namespace {
 
 constexpr float kInfieldReach = 30; // world units the finish volume reaches into the infield
+constexpr float kCheckpointSpacing = 25; // world units between checkpoints along the driving line
+constexpr float kCheckpointInfield = 6.5f; // world units a checkpoint reaches past a bend's inner edge
 
 // --- the event's pieces --------------------------------------------------------------------
 
@@ -76,6 +78,12 @@ FinishGate& BuildFinish(Engine& e, Transform* rt, const TrackLayout& t, const Bu
   gate.direction = ev.direction == TravelDirection::Reverse ? -1.0f : 1.0f;
   gate.requiredDistance = ev.RunLaps() * track.length;
   gate.armDistance = std::min(30.0f, gate.requiredDistance * 0.5f);
+  // The checkpoints span the road and, on a bend's outside, its run-off up to the barrier,
+  // but only a step past the bend's inner edge: a car that cuts a bend across the grass
+  // misses the ones in it, while a slide that clips an apex does not.
+  gate.laps = ev.laps;
+  gate.checkpoints = FinishGate::Place(*track.drivingLine, centre, centre.Evaluate(ev.startAt), p, ev.laps, kCheckpointSpacing,
+                                       half + kCheckpointInfield, outer + 1);
 
   GameObject& stripe = MeshObject(e, "FinishStripe", &fin.transform(),
                                   CheckerStrip(t.width, 1.6f, 2, Color{0.95f, 0.95f, 0.95f, 1}, Color{0.08f, 0.08f, 0.08f, 1}),
@@ -123,7 +131,8 @@ Camera& BuildTrackCamera(Engine& e, const TrackLayout& t, const BuiltTrack& trac
   Vec3 camPos = startP - startF * t.trackCamera.back + outward * t.trackCamera.side + Vec3(0, t.trackCamera.height, 0);
   GameObject& tc = e.CreateObject("TrackCamera");
   tc.transform().localPosition = camPos;
-  tc.transform().localRotation = LookAt(camPos, startP + startF * t.trackCamera.lookAhead + Vec3(0, 1, 0));
+  tc.transform().localRotation =
+      LookAt(camPos, startP + startF * t.trackCamera.lookAhead - outward * t.trackCamera.lookAcross + Vec3(0, 1, 0));
   Camera& cam = tc.AddComponent<Camera>();
   cam.fieldOfView = t.trackCamera.fieldOfView;
   cam.farClip = 1500;
