@@ -16,6 +16,8 @@ struct StarTargets {
 };
 
 inline constexpr float kScoringGate = 45; // drift percentage below which nothing is scored
+inline constexpr float kStyleTwoStarShare = 55;   // drift percentage two style stars need
+inline constexpr float kStyleThreeStarShare = 70; // ... and three
 
 // The share of the run spent drifting, in percent, in 32-bit floats as the results take it:
 // NaN when both are zero. The results and the live meter both read it from here.

@@ -173,7 +173,28 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     Image& markImage = mark.AddComponent<Image>();
     markImage.color = kText;
     markImage.raycastTarget = false;
+    live.lapFormat = text("hud.lap");
+    live.lapText = &AddCaption(e, rt, "LapText", "", {640, -70}, {400, 60}, OverScene({44, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+    // One meter per category under the bar: its name and three stars.
+    const char* meterNames[kCategoryCount] = {"Angle", "Line", "Speed", "Style"};
+    const char* meterTexts[kCategoryCount] = {"results.angle", "results.line", "results.speed", "results.style"};
+    for (int c = 0; c < kCategoryCount; ++c) {
+      const float y = -250 - 58 * float(c);
+      AddCaption(e, rt, std::string(meterNames[c]) + "MeterLabel", text(meterTexts[c]), {150, y}, {240, 50},
+                 OverScene({32, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+      for (int k = 0; k < 3; ++k) {
+        Image& star = AddPicture(e, rt, std::string(meterNames[c]) + "Meter_" + std::to_string(k + 1),
+                                 GetSprite(SpriteKind::ResultStar, 64), {0, 0}, {46, 46}, kUnearnedStar);
+        PlaceRect(star.gameObject(), {0, 1}, {300 + 52 * float(k), y}, {46, 46});
+        live.meterStars[size_t(c)][size_t(k)] = &star;
+      }
+    }
     root.SetActive(false);
+
+    Text& missed = AddCaption(e, canvas, "MissedCheckpointText", text("hud.missedCheckpoint"), {0, 240}, {1400, 80},
+                              OverScene({48, kReady, true}));
+    live.missedCheckpointSign = &missed.gameObject();
+    missed.gameObject().SetActive(false);
 
     Text& sign = AddCaption(e, canvas, "ClockStoppedText", text("hud.clockStopped"), {0, 330}, {1400, 90},
                             OverScene({56, kReady, true}));

@@ -28,6 +28,8 @@ inline constexpr Color kCoins{0.86f, 0.62f, 0.12f, 1};
 inline constexpr Color kReady{1, 0.86f, 0.2f, 1};
 inline constexpr Color kGo{0.35f, 0.95f, 0.45f, 1};
 inline constexpr Color kUnearnedStar{0.3f, 0.31f, 0.34f, 1}; // a star's own colour; earned ones are tinted
+inline constexpr Color kEarnedStar{1, 235.0f / 255.0f, 4.0f / 255.0f, 1}; // the results' tint of an earned star
+inline constexpr Color kHeldStar{1, 235.0f / 255.0f, 4.0f / 255.0f, 0.3f}; // reached, but the run is not judged yet
 
 // --- captions --------------------------------------------------------------------------------
 struct CaptionStyle {
