@@ -38,6 +38,7 @@ int32_t RunJudgement::Total() const {
 
 RunJudgement JudgeRun(const RunFigures& f, const EventTargets& t) {
   RunJudgement j;
+  j.runTime = f.runTime;
   j.driftPercentage = DriftPercentage(f.driftTime, f.runTime);
   j.judged = IsJudged(j.driftPercentage);
   j.angle = RoundHalfToEven(f.averageAngle);

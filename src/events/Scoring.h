@@ -57,6 +57,7 @@ struct EventTargets {
 // live meters judge the run so far the same way, so what they show at the finish is what the
 // results give.
 struct RunJudgement {
+  float runTime = 0;              // seconds as counted, not rounded
   float driftPercentage = NAN;
   bool judged = false;            // drifted enough to be scored at all
   // The measured values as the rules compare them (rounded, halves to even).
