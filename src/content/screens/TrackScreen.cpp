@@ -96,7 +96,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     results.summaryFormat = text("results.summary");
     results.summaryText = &AddCaption(e, pt, "RunSummaryText", "", {-470, -260}, {800, 50}, {32, kText, true, TextAnchor::MiddleLeft});
     results.reasonFormat = text("results.notJudged");
-    results.reasonText = &AddCaption(e, pt, "NotJudgedText", "", {-470, -320}, {800, 60}, {30, kReady, true, TextAnchor::MiddleLeft});
+    results.reasonText = &AddCaption(e, pt, "NotJudgedText", "", {-440, -325}, {860, 80}, {28, kReady, true, TextAnchor::MiddleLeft});
     results.reasonText->gameObject().SetActive(false);
 
     em.medalImage = &AddPicture(e, pt, "MedalImage", GetSprite(SpriteKind::Medal, 256), {160, 230}, {230, 230});
@@ -110,8 +110,9 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
                      {"SilverText", "medal.silver", em.silverText},
                      {"GoldText", "medal.gold", em.goldText},
                      {"PlatinumText", "medal.platinum", em.platinumText}};
-    for (const Tier& t : tiers) {
-      t.field = &AddCaption(e, pt, t.name, text(t.textId), {160, 60}, {460, 80}, {52, kText, true});
+    for (size_t k = 0; k < std::size(tiers); ++k) {
+      const Tier& t = tiers[k];
+      t.field = &AddCaption(e, pt, t.name, text(t.textId), {160, 60}, {460, 80}, {52, kTierColors[k], true});
       t.field->gameObject().SetActive(false);
     }
     AddCaption(e, pt, "CoinsEarnedLabel", text("results.coinsEarned"), {100, -40}, {300, 60},
@@ -126,7 +127,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     // The results map, on a dark card of its own.
     GameObject& mapCard = AddPanel(e, pt, "ResultsMap", {640, 90}, {500, 560}, kBackdrop);
     results.map = mapCard.GetComponent<RectTransform>();
-    AddCaption(e, pt, "MapLegend", text("results.mapLegend"), {640, -225}, {520, 60}, {22, kMutedText, false});
+    AddCaption(e, pt, "MapLegend", text("results.mapLegend"), {640, -225}, {560, 50}, {20, kMutedText, false});
 
     Button& doubleCoins = AddButton(e, pt, "DoubleCoinsBTN", text("results.doubleCoins"), {-540, -420}, {320, 100},
                                     ButtonRole::Reward, 34);
