@@ -112,7 +112,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
                      {"PlatinumText", "medal.platinum", em.platinumText}};
     for (size_t k = 0; k < std::size(tiers); ++k) {
       const Tier& t = tiers[k];
-      t.field = &AddCaption(e, pt, t.name, text(t.textId), {160, 60}, {460, 80}, {52, kTierColors[k], true});
+      t.field = &AddCaption(e, pt, t.name, text(t.textId), {160, 60}, {520, 80}, {48, kTierColors[k], true});
       t.field->gameObject().SetActive(false);
     }
     AddCaption(e, pt, "CoinsEarnedLabel", text("results.coinsEarned"), {100, -40}, {300, 60},
