@@ -14,6 +14,8 @@ const char* UsageText() {
          "\n"
          "  --help                 show this text\n"
          "  --store PATH           save file (default: $XDG_DATA_HOME/countersteer/save.db)\n"
+         "  --data DIR             the game's data folder (default: data/ beside the executable,\n"
+         "                         else ../share/countersteer/data from it, as installed)\n"
          "  --scene NAME           start in this scene\n"
          "  --seed N               seed of the game's random source\n"
          "  --fullscreen           start fullscreen (F11 toggles, Escape leaves)\n"
@@ -45,6 +47,19 @@ const char* UsageText() {
          "  --press A,B*3,...      tap these buttons (object names) in order, 0.6 s apart, as a\n"
          "                         finger would; NAME*K taps it K times. With --screenshot the\n"
          "                         --frames count from the last tap\n"
+         "\n"
+         "Controls:\n"
+         "  mouse or finger        drag the wheel (bottom left) to point the car's heading;\n"
+         "                         tap the brake (bottom right) to start a drift, hold it to slow\n"
+         "  Left / Right arrows    turn the wheel's heading in steps (held, they repeat)\n"
+         "  Z                      brake\n"
+         "  Space or Enter         press the button last clicked, else the screen's main one: BEGIN,\n"
+         "                         RESUME, the picker's begin, a page's next\n"
+         "  Escape                 pause and resume a run; back in the menu; leaves fullscreen first\n"
+         "  A                      stop and restart the game clock\n"
+         "  F11                    fullscreen on and off\n"
+         "  gamepad                left stick steers, right trigger (or A, or the right shoulder)\n"
+         "                         brakes\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -134,6 +149,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--store") {
       if (!value(v)) return std::nullopt;
       o.store = v;
+    } else if (a == "--data") {
+      if (!value(v)) return std::nullopt;
+      o.data = v;
+      if (o.data.empty()) {
+        error = "--data needs a folder";
+        return std::nullopt;
+      }
     } else if (a == "--scene") {
       if (!value(v)) return std::nullopt;
       o.scene = v;
