@@ -96,8 +96,16 @@ bool LocalGameServices::Open() {
     sqlite3_close(db);
     return false;
   }
-  // The layout and the player's row in one transaction: one commit waits for the disk, not
-  // one per statement, and a crash leaves either all of it or none.
+  // A write-ahead log with NORMAL syncs, as the save file has: a report survives a killed
+  // process and waits for no disk; only a power cut may drop the last ones. Where the log
+  // cannot be kept (a medium without shared memory) the file stays in its own mode. A new,
+  // empty file is laid out without waiting for the disk: it holds nothing yet, and one lost to a
+  // power cut is simply made again.
+  int pages = 0;
+  const bool fresh = run("PRAGMA page_count", &pages) && pages == 0;
+  run(fresh ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+  run("PRAGMA journal_mode=WAL");
+  // The layout and the player's row in one transaction: a crash leaves either all of it or none.
   bool ok = run("BEGIN IMMEDIATE") && run("CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL, "
                 "created INTEGER NOT NULL)") &&
             run("CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress REAL NOT NULL, "
@@ -129,7 +137,7 @@ bool LocalGameServices::Open() {
          sqlite3_bind_int64(st, 2, NowSeconds()) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
   }
-  ok = ok && run("COMMIT");
+  ok = ok && run("COMMIT") && (!fresh || run("PRAGMA synchronous=NORMAL"));
   if (!ok) {
     ReportFailure(std::string("cannot be prepared (") + sqlite3_errmsg(db) + "); signing in fails");
     if (!sqlite3_get_autocommit(db)) run("ROLLBACK");
