@@ -40,6 +40,9 @@ const char* UsageText() {
          "  --timings              print one line with the phases of start-up\n"
          "  --language NAME        store the language the screens show: english, chinese,\n"
          "                         japanese, german, korean, french or spanish\n"
+         "  --record               with --headless: save the runs' replays (a window always does)\n"
+         "  --replay               open the newest saved replay over the first scene\n"
+         "                         (with --screenshot: a picture of the replay player)\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -168,6 +171,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.language = v;
+    } else if (a == "--record") {
+      o.record = true;
+    } else if (a == "--replay") {
+      o.replay = true;
     } else if (a == "--timings") {
       o.timings = true;
     } else if (a == "--render-scale") {

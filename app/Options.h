@@ -33,6 +33,8 @@ struct Options {
   bool timings = false;       // print the phases of start-up
   int renderScale = 0;        // percent (50..100) the 3-D scene is drawn at; 0: the stored setting
   std::string language;       // stored as "language" before the first scene; empty: as stored
+  bool record = false;        // --record: a --headless run writes replays too (a window always does)
+  bool replay = false;        // --replay: open the newest saved replay over the first scene
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

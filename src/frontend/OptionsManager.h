@@ -9,6 +9,7 @@
 //   ChangeSfx       the same for the effects
 //   ChangeFeedback  haptics on / off, then OnFeedbackChanged
 //   ChangeLanguage  the next language, then OnLanguageChanged
+//   ChangeGhosts    the ghost of each event's best run on / off ("ghosts")
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
   Text* musicOffText = nullptr;
   Text* feedbackOnText = nullptr;    // one of the two is enabled
   Text* feedbackOffText = nullptr;
+  Text* ghostsOnText = nullptr;      // one of the two is enabled
+  Text* ghostsOffText = nullptr;
   static inline LanguageChangedAction OnLanguageChanged; // raised after every language change
   static inline FeedbackChangedAction OnFeedbackChanged; // raised after every haptics change
   AudioMixer* masterMixer = nullptr; // "MusicVol" and "SFXVol", decibels
@@ -42,6 +45,7 @@ public:
   int32_t sfxVol = 2;                // 2 normal, 1 low, 0 off
   int32_t musicVol = 2;              // 2 normal, 1 low, 0 off
   bool feedback = true;              // haptics on
+  bool ghosts = true;                // the best run's ghost drives beside the player
 
   // In cycling order. "DEUTSCH" and "ESPAÑOL" as a language menu writes them; the stored
   // values stay as saves have them.
@@ -63,6 +67,7 @@ public:
   void SetSfx(int32_t vol);
   void ChangeFeedback();
   void ChangeLanguage();
+  void ChangeGhosts();
 
   void Start() override;
 

@@ -1,4 +1,4 @@
-// "OptionsPanel": music, sound effects, vibration and language, one button each with the
+// "OptionsPanel": music, sound effects, vibration, ghost car and language, one button each with the
 // labels OptionsManager switches; and the reset of all progress, behind a confirmation.
 #include "content/screens/MenuScreens.h"
 #include "events/EventSelector.h"
@@ -39,19 +39,21 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Transform& ct = card.transform();
   kit.Caption(ct, "OptionsTitle", "options.title", {0, 340}, {1000, 100}, kTitle);
 
-  Button& music = SettingRow(kit, ct, "Music", "options.music", 200,
+  Button& music = SettingRow(kit, ct, "Music", "options.music", 230,
                              {{"options.normal", &options.musicNormalText},
                               {"options.low", &options.musicLowText},
                               {"options.off", &options.musicOffText}});
-  Button& sound = SettingRow(kit, ct, "Sound", "options.sound", 80,
+  Button& sound = SettingRow(kit, ct, "Sound", "options.sound", 125,
                              {{"options.normal", &options.soundNormalText},
                               {"options.low", &options.soundLowText},
                               {"options.off", &options.soundOffText}});
-  Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", -40,
+  Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", 20,
                                {{"options.on", &options.feedbackOnText}, {"options.off", &options.feedbackOffText}});
-  kit.Caption(ct, "LanguageLabel", "options.language", {-260, -160}, {500, 90},
+  Button& ghosts = SettingRow(kit, ct, "Ghosts", "options.ghosts", -85,
+                              {{"options.on", &options.ghostsOnText}, {"options.off", &options.ghostsOffText}});
+  kit.Caption(ct, "LanguageLabel", "options.language", {-260, -190}, {500, 90},
               {40, kText, true, TextAnchor::MiddleLeft});
-  Button& language = AddButton(e, ct, "LanguageBTN", "", {250, -160}, {420, 96}, ButtonRole::Secondary, 40);
+  Button& language = AddButton(e, ct, "LanguageBTN", "", {250, -190}, {420, 96}, ButtonRole::Secondary, 40);
   // The language's own name, in its own script: never localised.
   options.languageStateText = &AddCaption(e, language.transform(), "LanguageState",
                                           std::string(OptionsManager::kLanguages[0].display), {0, 0}, {400, 90},
@@ -59,6 +61,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Bind(music, options, &OptionsManager::ChangeMusic);
   Bind(sound, options, &OptionsManager::ChangeSfx);
   Bind(haptics, options, &OptionsManager::ChangeFeedback);
+  Bind(ghosts, options, &OptionsManager::ChangeGhosts);
   Bind(language, options, &OptionsManager::ChangeLanguage);
   options.masterMixer = &e.audio().mixer;
 
