@@ -147,7 +147,6 @@ GhostCar& BuildGhostCar(Engine& e, const ContentLibrary& content, Transform& sta
   body.transform().localPosition = car->look.anchor;
   auto& mr = body.AddComponent<MeshRenderer>();
   mr.mesh = CarBodyMesh(*car);
-  mr.material.SetColor("_PriColor", {1, 1, 1, 1});
   mr.material.color = {0.55f, 0.85f, 1.0f, 0.42f};
   mr.material.transparent = true;
   mr.castShadows = false;

@@ -31,6 +31,8 @@ void GhostCar::Awake() {
                              " units from this start (the track has changed); no ghost");
       } else {
         run = std::move(*kept);
+        engine().log.Info("[ghost] the best run of " + event + " (" + std::to_string(run.stars) + " stars, " +
+                          std::to_string(run.placements.size()) + " placements) drives beside the car");
       }
     }
   }

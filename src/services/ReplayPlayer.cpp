@@ -63,8 +63,28 @@ void ReplayPlayer::Close() {
   if (closed_) return;
   closed_ = true;
   playing = false;
+  ShowGameScreens();
   if (onClose) onClose();
   engine().Destroy(gameObject());
+}
+
+void ReplayPlayer::OnDestroy() { ShowGameScreens(); }
+
+void ReplayPlayer::HideGameScreens() {
+  for (Canvas* c : engine().FindObjectsOfType<Canvas>()) {
+    if (c->sortingOrder >= kGameScreensBelow) continue;
+    bool nested = false; // a nested canvas draws with its root
+    for (Transform* p = c->transform().parent(); p && !nested; p = p->parent()) nested = p->gameObject().GetComponent<Canvas>() != nullptr;
+    if (nested) continue;
+    c->SetEnabled(false);
+    hidden_.emplace_back(c);
+  }
+}
+
+void ReplayPlayer::ShowGameScreens() {
+  for (Ref<Canvas>& c : hidden_)
+    if (Canvas* canvas = c.get(); canvas && !canvas->gameObject().IsDestroyed()) canvas->SetEnabled(true);
+  hidden_.clear();
 }
 
 void ReplayPlayer::Update() {

@@ -8,8 +8,10 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Ref.h"
 #include "engine/ui/UI.h"
 #include "services/ReplayRecorder.h"
 
@@ -19,6 +21,8 @@ class ReplayPlayer : public Component {
 public:
   static constexpr std::array<float, 5> kSpeeds = {0.25f, 0.5f, 1, 2, 4};
   static constexpr float kSkipSeconds = 5;
+  // The game's own screens sort below this; the service overlays (a notice, an advert) above.
+  static constexpr int kGameScreensBelow = 31000;
 
   GameObject* car = nullptr;          // the replayed car: a body, no collider
   GameObject* view = nullptr;         // its camera, behind and above the car
@@ -50,7 +54,12 @@ public:
   void SeekFraction(float share); // 0 the beginning .. 1 the end
   void Close();
 
+  // Hides the game's screens (root canvases sorted below kGameScreensBelow) while the player
+  // shows, so nothing of the game lies over the replay; Close shows them again.
+  void HideGameScreens();
+
   void Update() override;
+  void OnDestroy() override;
   // Places the car and the camera at playTime and brings the widgets up to date.
   void Refresh();
 
@@ -59,8 +68,10 @@ public:
   static std::string FormatSpeed(float factor); // "0.25x", "1x", "4x"
 
 private:
+  void ShowGameScreens();
   ReplayRecorder::Replay replay_;
   bool closed_ = false;
+  std::vector<Ref<Canvas>> hidden_; // the screens HideGameScreens switched off
 };
 
 } // namespace cs

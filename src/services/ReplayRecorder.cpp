@@ -576,6 +576,7 @@ void ReplayRecorder::PlayLastRecording() {
   player.SetReplay(std::move(*replay));
   if (screen_) screen_(player);
   else engine_.log.Warning("[replay] no player screen installed; the keys still work (Space, arrows, Escape)");
+  player.HideGameScreens();
   player.Refresh(); // placed before the first frame draws
 
   engine_.log.Info("[replay] playing " + (file.empty() ? std::string("the last recording") : file) + " (" +

@@ -108,14 +108,14 @@ void BuildReplayScreen(Engine& e, ReplayPlayer& player, const TextTable& texts) 
   auto button = [&](const std::string& name, std::string_view id, float x, float width, ButtonRole role) -> Button& {
     return cs::AddButton(e, bt, name, text(id), {x, 110}, {width, 96}, ButtonLook(role, 40, {0.5f, 0}));
   };
-  Button& play = button("PlayBTN", "replay.pause", -600, 300, ButtonRole::Primary);
-  Button& slower = button("SlowerBTN", "replay.slower", -250, 300, ButtonRole::Secondary);
-  player.speedText = &AddCaption(e, bt, "SpeedText", ReplayPlayer::FormatSpeed(player.speed()), {-20, 110}, {150, 96},
+  Button& play = button("PlayBTN", "replay.pause", -640, 300, ButtonRole::Primary);
+  Button& slower = button("SlowerBTN", "replay.slower", -310, 300, ButtonRole::Secondary);
+  player.speedText = &AddCaption(e, bt, "SpeedText", ReplayPlayer::FormatSpeed(player.speed()), {-90, 110}, {140, 96},
                                  {44, kText, true, TextAnchor::MiddleCenter, {0.5f, 0}});
-  Button& faster = button("FasterBTN", "replay.faster", 210, 300, ButtonRole::Secondary);
-  player.clockText = &AddCaption(e, bt, "ClockText", "", {540, 110}, {320, 96},
-                                 {40, kText, true, TextAnchor::MiddleCenter, {0.5f, 0}});
-  Button& close = button("CloseBTN", "replay.close", 820, 220, ButtonRole::Secondary);
+  Button& faster = button("FasterBTN", "replay.faster", 130, 300, ButtonRole::Secondary);
+  player.clockText = &AddCaption(e, bt, "ClockText", "", {490, 110}, {400, 96},
+                                 {38, kText, true, TextAnchor::MiddleCenter, {0.5f, 0}});
+  Button& close = button("CloseBTN", "replay.close", 830, 220, ButtonRole::Secondary);
   AddCaption(e, bt, "ReplayKeys", text("replay.keys"), {0, 28}, {1800, 40},
              {24, kMutedText, false, TextAnchor::MiddleCenter, {0.5f, 0}});
 
