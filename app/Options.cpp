@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/TextTable.h"
 
@@ -43,6 +45,9 @@ const char* UsageText() {
          "  --record               with --headless: save the runs' replays (a window always does)\n"
          "  --replay               open the newest saved replay over the first scene\n"
          "                         (with --screenshot: a picture of the replay player)\n"
+         "  --press A,B*3,...      tap these buttons (object names) in order, 0.6 s apart, as a\n"
+         "                         finger would; NAME*K taps it K times. With --screenshot the\n"
+         "                         --frames count from the last tap\n"
          "\n"
          "Without a display, run with --headless, or render offscreen with\n"
          "SDL_VIDEODRIVER=offscreen (used by --screenshot automatically).\n";
@@ -62,6 +67,39 @@ bool ParseFloat(const char* s, float& out) {
   char* end = nullptr;
   out = std::strtof(s, &end);
   return end && *end == '\0' && end != s;
+}
+
+// "A,B*3" -> A, B, B, B.
+bool ParsePress(std::string_view list, std::vector<std::string>& out, std::string& error) {
+  constexpr size_t kMaxTaps = 200;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    int times = 1;
+    if (size_t star = item.find('*'); star != std::string_view::npos) {
+      const std::string count(item.substr(star + 1));
+      if (!ParseNumber(count.c_str(), times) || times < 1 || times > 99) {
+        error = "--press: '" + std::string(item) + "' needs NAME*K with K from 1 to 99";
+        return false;
+      }
+      item = item.substr(0, star);
+    }
+    if (item.empty()) {
+      error = "--press needs button names separated by commas, e.g. GarageBTN,CustomizeBTN";
+      return false;
+    }
+    for (int k = 0; k < times; ++k) out.emplace_back(item);
+    if (out.size() > kMaxTaps) {
+      error = "--press: at most " + std::to_string(kMaxTaps) + " taps";
+      return false;
+    }
+  }
+  if (out.empty()) {
+    error = "--press needs button names separated by commas, e.g. GarageBTN,CustomizeBTN";
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -175,6 +213,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.record = true;
     } else if (a == "--replay") {
       o.replay = true;
+    } else if (a == "--press") {
+      if (!value(v)) return std::nullopt;
+      if (!ParsePress(v, o.press, error)) return std::nullopt;
     } else if (a == "--timings") {
       o.timings = true;
     } else if (a == "--render-scale") {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cs {
 
@@ -35,6 +36,7 @@ struct Options {
   std::string language;       // stored as "language" before the first scene; empty: as stored
   bool record = false;        // --record: a --headless run writes replays too (a window always does)
   bool replay = false;        // --replay: open the newest saved replay over the first scene
+  std::vector<std::string> press; // --press: buttons to tap in order once the scene is loaded
 };
 
 // Parses argv; on a bad option returns nullopt and fills error with a message.

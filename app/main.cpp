@@ -20,6 +20,7 @@
 #include "content/bots/CareerRun.h"
 #include "content/bots/EventRun.h"
 #include "content/bots/HeadlessRun.h"
+#include "content/bots/TapScript.h"
 #include "content/Scenes.h"
 #include "content/screens/ReplayScreen.h"
 #include "engine/core/Engine.h"
@@ -120,7 +121,8 @@ struct AppServices {
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
-    const std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    // One text table for the services' own captions (the save notice, the overlays).
+    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
@@ -173,6 +175,7 @@ struct AppServices {
     s.SetRatePrompt(*ratePrompt);
     s.SetUiMotion(uiMotion);
     s.SetGameServiceIds(ids);
+    s.SetTexts(texts);
     // As the options screen would store it, so every screen reads it the same way.
     if (!o.language.empty()) store->SetString(keys::kLanguage, o.language);
     e.onEndOfFrame = [s = store.get()] { s->Flush(); };
@@ -260,6 +263,10 @@ int main(int argc, char** argv) {
   }
   if (o.checkContent) return CheckContentCommand(o);
 
+  if (!o.press.empty() && (o.headless || !o.gallery.empty())) {
+    std::fprintf(stderr, "countersteer: --press taps a shown scene's buttons: use it in a window or with --screenshot\n");
+    return 2;
+  }
   if (!o.gallery.empty() && o.headless) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
     return 2;
@@ -364,14 +371,19 @@ int main(int argc, char** argv) {
     if (!services.recorder || !services.recorder->IsPlaying())
       std::fprintf(stderr, "countersteer: --replay: no saved replay could be opened (see the log)\n");
   }
+  int frames = o.frames;
+  if (!o.press.empty()) {
+    AddTapScript(engine, o.press);
+    frames += TapScriptFrames(o.press.size(), 1.0f / 60.0f);
+  }
 
   if (!o.screenshot.empty()) {
-    if (!runtime.RenderToPng(o.frames, o.screenshot)) {
+    if (!runtime.RenderToPng(frames, o.screenshot)) {
       std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
       return 1;
     }
     std::printf("wrote %s (%dx%d, %d frames)\n", o.screenshot.c_str(), runtime.drawableWidth(),
-                runtime.drawableHeight(), o.frames);
+                runtime.drawableHeight(), frames);
     return 0;
   }
   if (o.benchFrames > 0) {

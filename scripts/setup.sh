@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-droid-fallback fonts-dejavu-core fonts-nanum
   libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils-bin
+  xvfb xdotool x11-utils  # the window tests: an X server with no window manager, and clicks sent to it
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "content/CarData.h"
 #include "content/EventData.h"
+#include "content/GaragePalette.h"
 #include "content/Scenes.h"
 #include "content/TrackLayout.h"
 #include "driving/CameraShake.h"
@@ -56,6 +57,7 @@ const std::map<std::string, FileLoader>& Loaders() {
   static const std::map<std::string, FileLoader> loaders = {
       {"cars", Loader<CarData>(LoadCarData)},
       {"events", Loader<EventSet>(LoadEventSet)},
+      {"garage", Loader<std::vector<Color>>(LoadGaragePalette)},
       {"texts",
        [](const std::string& path) {
          TextTable table;
@@ -204,7 +206,7 @@ std::vector<std::string> CheckDataFile(const std::string& dataDir, const std::st
   const auto& loaders = Loaders();
   auto it = loaders.find(folder);
   if (it == loaders.end() || std::distance(rel.begin(), rel.end()) != 2)
-    return {file + ": no loader reads this file (data/<cars|events|sounds|services|texts|tracks>/NAME.json)"};
+    return {file + ": no loader reads this file (data/<cars|events|garage|sounds|services|texts|tracks>/NAME.json)"};
   std::string error = it->second(file);
   if (error.empty()) return {};
   return {error};

@@ -7,6 +7,7 @@
 
 #include "engine/core/DataReader.h"
 #include "events/EventManager.h"
+#include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -57,6 +58,12 @@ bool EventNumber(const std::string& scene, const std::string& track, int& n) {
   return true;
 }
 
+bool PlainName(const std::string& name) {
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return !name.empty();
+}
+
 // A share of a lap, 0 up to (not including) 1.
 void ReadShare(DataObject& o, float& out) {
   float v = 0;
@@ -66,8 +73,16 @@ void ReadShare(DataObject& o, float& out) {
 }
 
 void ReadEvent(DataObject& e, const std::string& track, EventData& ev) {
-  if (e.String("scene", ev.scene, {64}) && !EventNumber(ev.scene, track, ev.number))
-    e.Fail("scene", "must be \"" + track + "_Event_\" followed by 1 to " + std::to_string(keys::kEventsPerTrack));
+  if (e.String("scene", ev.scene, {64})) {
+    if (scenes::IsTutorial(ev.scene)) {
+      // A tutorial is no picker event: any plain name that says it is a tutorial.
+      if (!PlainName(ev.scene)) e.Fail("scene", "must hold only letters, digits and '_'");
+      ev.number = 1;
+    } else if (!EventNumber(ev.scene, track, ev.number)) {
+      e.Fail("scene", "must be \"" + track + "_Event_\" followed by 1 to " + std::to_string(keys::kEventsPerTrack) +
+                          ", or a tutorial's name (holding \"Tutorial\")");
+    }
+  }
   e.String("title", ev.title, {128});
   e.String("summary", ev.summary, {256, true});
 

@@ -10,6 +10,7 @@
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
 #include "content/screens/TrackScreen.h"
+#include "content/screens/TutorialScreen.h"
 #include "content/TrackBuilder.h"
 #include "driving/FollowCam.h"
 #include "engine/core/MeshBuilder.h"
@@ -23,6 +24,7 @@
 #include "platform/IStore.h"
 #include "platform/Layers.h"
 #include "platform/Services.h"
+#include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 
 namespace cs {
@@ -175,8 +177,11 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   out.chase.camera->SetEnabled(false);
   out.chase.follow->transform().localPosition = {startP.x, out.chase.follow->height, startP.z - out.chase.follow->offset};
 
-  // The line sampler on the marker the car's projector moves.
-  LineManager& lm = track.lineNode->AddComponent<LineManager>();
+  // The line sampler on the marker the car's projector moves. The car does not project onto
+  // the line in a tutorial, so a sampler there would measure to a marker that stands still:
+  // the tutorial's run has none, and its line category stays unjudged.
+  const bool tutorial = scenes::IsTutorial(ev.scene);
+  LineManager* lm = tutorial ? nullptr : &track.lineNode->AddComponent<LineManager>();
 
   // The event run with this event's numbers.
   GameObject& emObj = e.CreateObject("EventManager");
@@ -189,7 +194,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   em.trackCamera = out.trackCamera;
   em.gameCamera = out.chase.camera;
   em.followCam = out.chase.follow;
-  em.lineManager = &lm;
+  em.lineManager = lm;
   ApplyEvent(ev, em);
   em.myAudio = &audio;
   em.masterMixer = &e.audio().mixer;
@@ -201,11 +206,14 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
 
   BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log));
   em.ghost = &BuildGhostCar(e, content, *out.startPos);
+  if (tutorial) BuildTutorialScreen(e, *content.Texts(e.log));
   e.EndBatch();
   return out;
 }
 
 // --- registration --------------------------------------------------------------------------
+
+static_assert(kTutorialBuildIndex == 1 + keys::kEventCount, "the tutorial follows the thirty events");
 
 int EventBuildIndex(const std::string& scene) {
   for (size_t k = 0; k < keys::kTrackPrefixes.size(); ++k) {
@@ -237,7 +245,16 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
     return false;
   }
   for (const EventData& ev : set.events) {
-    int index = EventBuildIndex(ev.scene);
+    const bool tutorial = scenes::IsTutorial(ev.scene);
+    int index = tutorial ? kTutorialBuildIndex : EventBuildIndex(ev.scene);
+    if (tutorial) {
+      bool taken = false;
+      for (const SceneInfo& s : engine.scenes()) taken = taken || (s.buildIndex == index && s.name != ev.scene);
+      if (taken) {
+        engine.log.Error("[content] " + set.file + ": tutorial \"" + ev.scene + "\" is a second tutorial (one is registered already); skipped");
+        continue;
+      }
+    }
     if (index < 0) {
       engine.log.Error("[content] " + set.file + ": event \"" + ev.scene + "\" is not on a known track; skipped");
       continue;

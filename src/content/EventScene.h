@@ -42,6 +42,10 @@ BuiltEventScene BuildEventScene(Engine& engine, ContentLibrary& content, const T
 // tracks open; -1 for a name that is no event of a known track.
 int EventBuildIndex(const std::string& scene);
 
+// The tutorial's scene (a name holding "Tutorial") follows the thirty events. There is one:
+// the menu's tutorial buttons load the first one registered.
+inline constexpr int kTutorialBuildIndex = 31;
+
 // Reads data/events/<eventFile>.json and the track file it names, data/tracks/<track>.json,
 // and registers one scene per event. False (with one log line naming the file and the field)
 // when either file is refused; nothing is registered then. `scenes` receives the registered

@@ -2,6 +2,7 @@
 
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
+#include "content/GaragePalette.h"
 #include "content/SceneParts.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/MeshBuilder.h"
@@ -20,15 +21,6 @@ constexpr Color kTableBaseColor{0.12f, 0.13f, 0.16f, 1};
 constexpr Color kTableTopColor{0.32f, 0.34f, 0.4f, 1};
 constexpr float kTableRadius = 2.6f;
 constexpr float kSpinSpeed = 24; // degrees per second, the paint mode's slow turn
-
-// The paint palette, the same for every car: reds and oranges, yellows and greens, blues and
-// purples, then white, silver, graphite and black.
-const Color kPalette[16] = {
-    {0.80f, 0.06f, 0.08f, 1}, {0.95f, 0.35f, 0.05f, 1}, {0.98f, 0.62f, 0.05f, 1}, {0.98f, 0.86f, 0.12f, 1},
-    {0.55f, 0.82f, 0.12f, 1}, {0.08f, 0.55f, 0.22f, 1}, {0.05f, 0.62f, 0.62f, 1}, {0.15f, 0.62f, 0.95f, 1},
-    {0.08f, 0.22f, 0.72f, 1}, {0.30f, 0.10f, 0.62f, 1}, {0.62f, 0.12f, 0.60f, 1}, {0.95f, 0.40f, 0.62f, 1},
-    {0.95f, 0.95f, 0.93f, 1}, {0.66f, 0.68f, 0.71f, 1}, {0.25f, 0.26f, 0.29f, 1}, {0.05f, 0.05f, 0.06f, 1},
-};
 
 } // namespace
 
@@ -79,7 +71,7 @@ GarageParts BuildGarage(Engine& e, ContentLibrary& content, Vec3 standAt) {
   CustomizeSelector& customize = screenObj.AddComponent<CustomizeSelector>();
   customize.cycleBeep = picker.cycleBeep;
   customize.modeBeep = FindClip(*clips, "ui_forward", e.log);
-  customize.availableColors.assign(std::begin(kPalette), std::end(kPalette));
+  customize.availableColors = GaragePaletteOrFallback(GaragePalettePath(content.dataDir()), content.cars(), e.log);
 
   return {wallet, picker, customize, rotator};
 }

@@ -18,6 +18,7 @@
 #include "frontend/MusicManager.h"
 #include "frontend/OptionsManager.h"
 #include "platform/IStore.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
@@ -108,6 +109,14 @@ void BuildMainMenu(Engine& e, ContentLibrary& content) {
   menu.menuBack = FindClip(*clips, "ui_back", e.log);
   menu.menuConfirm = FindClip(*clips, "ui_confirm", e.log);
   menu.musicManagerTemplate = MusicPlayerTemplate(content, e.log);
+  // The tutorial is whichever tutorial scene the event files registered (the first in build
+  // order); without one the menu offers none.
+  int tutorialIndex = -1;
+  for (const SceneInfo& s : e.scenes())
+    if (scenes::IsTutorial(s.name) && (tutorialIndex < 0 || s.buildIndex < tutorialIndex)) {
+      menu.tutorialScene = s.name;
+      tutorialIndex = s.buildIndex;
+    }
   managers.AddComponent<FramerateManager>();
   OptionsManager& options = e.CreateObject("OptionsManager").AddComponent<OptionsManager>();
   GameObject& pickerObj = e.CreateObject("EventSelector");

@@ -277,15 +277,12 @@ Routine EventManager::ShowScoreboard() {
   // 14. the double-coins offer
   if (services.adverts().IsReady(kRewardedPlacement) && !incomplete) Show(doubleCoinsButton, true);
 
-  // 15-16. close the recording and offer the replay
+  // 15-16. close the recording and offer the replay. A tutorial run recorded nothing: the
+  // last recording is an earlier event's, and naming it after this run would relabel it.
   co_await Seconds(1.5f);
   IRecorder& rec = ServicesOf(engine()).recorder();
-  if (rec.IsSupported()) {
-    // A run that was not recorded (the tutorial) has nothing to describe: its metadata would
-    // land on the replay of an earlier run.
-    const bool recorded = rec.IsRecording();
+  if (rec.IsSupported() && !tutorial) {
     rec.StopRecording();
-    if (!recorded) co_return;
     rec.SetMetadata("Event", sceneName);
     MedalTier shown = Shown(platinumText) ? MedalTier::Platinum
                       : Shown(goldText)   ? MedalTier::Gold

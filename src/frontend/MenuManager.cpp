@@ -212,6 +212,20 @@ void MenuManager::NextTutorialMenu() {
   }
 }
 
+// Like a begun event: the forward sound and a pulse, then the track scene replaces the menu.
+// Refused while a panel change runs, as the panels' own entry points are.
+void MenuManager::PlayTutorial() {
+  if (!canCycle) return;
+  Engine& e = engine();
+  if (tutorialScene.empty() || !e.HasScene(tutorialScene)) {
+    e.log.Warning("[menu] the tutorial \"" + tutorialScene + "\" has no scene in this build; staying in the menu");
+    return;
+  }
+  Pulse();
+  Play(menuForward);
+  e.LoadScene(tutorialScene);
+}
+
 // --- showcase ------------------------------------------------------------------------------
 
 void MenuManager::ConfigureShowcaseCar() {

@@ -10,6 +10,7 @@
 //                  buttons, rate prompt
 //   Update         key A toggles the clock
 //   ChangePanel    the panel change (routine); entry points MainMenu ... ConfirmMenu start it
+//   PlayTutorial   the tutorial's track scene replaces the menu
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ public:
   AudioSource* myAudio = nullptr; // found at start
   Template musicManagerTemplate;  // the music player, when none exists
   bool feedback = true;           // this component's copy of the haptics setting
+  // The tutorial's track scene (a name holding "Tutorial"), loaded by the main panel's
+  // tutorial button and the tutorial overlay's last page; empty when the game has none.
+  std::string tutorialScene;
 
   static constexpr float kChangeWait = 0.35f; // seconds of game time between close and open
   static constexpr float kFrontWheelTurn = 50; // degrees, the showcase's steered front wheels
@@ -74,6 +78,7 @@ public:
   void ConfirmMenu();
   void NextWelcomeMenu();
   void NextTutorialMenu();
+  void PlayTutorial(); // leaves the menu for the tutorial's track scene
   void ConfigureShowcaseCar();
   void ShowVideoService();
   void ShowAchievements();

@@ -1,5 +1,7 @@
 #include "frontend/OptionsManager.h"
 
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "platform/IHaptics.h"
 #include "platform/IPlatformQuery.h"
@@ -20,6 +22,12 @@ bool OptionsManager::LevelDecibels(int32_t level, float& decibels) {
   case 0: decibels = -80; return true;
   default: return false;
   }
+}
+
+int32_t OptionsManager::NextRenderScale(int32_t percent) {
+  for (int32_t step : kRenderScales)
+    if (step < percent) return step;
+  return kRenderScales[0];
 }
 
 void OptionsManager::Start() {
@@ -64,6 +72,16 @@ void OptionsManager::Start() {
       languageIndex = int32_t(i);
       if (languageStateText) languageStateText->text = std::string(kLanguages[i].display);
     }
+  // 6. render scale: absent means full size and stays absent; a stored value out of range is
+  // left as it is (the game draws at full size and says so at start)
+  const int32_t stored = store->GetInt(keys::kRenderScale, kMaxRenderScale);
+  if (store->HasKey(keys::kRenderScale) && IsRenderScale(stored)) {
+    renderScale = stored;
+    engine().screen.renderScale = float(stored) / 100.0f;
+  } else {
+    renderScale = kMaxRenderScale;
+  }
+  if (renderScaleText) renderScaleText->text = std::to_string(renderScale) + "%";
 }
 
 void OptionsManager::ChangeMusic() {
@@ -128,6 +146,19 @@ void OptionsManager::ChangeGhosts() {
   ServicesOf(engine()).store().SetInt(keys::kGhosts, ghosts ? 1 : 0);
   SetLabelShown(ghostsOnText, ghosts);
   SetLabelShown(ghostsOffText, !ghosts);
+}
+
+void OptionsManager::ChangeRenderScale() {
+  if (feedback) Pulse();
+  SetRenderScale(NextRenderScale(renderScale));
+}
+
+void OptionsManager::SetRenderScale(int32_t percent) {
+  if (!IsRenderScale(percent)) return;
+  renderScale = percent;
+  engine().screen.renderScale = float(percent) / 100.0f;
+  ServicesOf(engine()).store().SetInt(keys::kRenderScale, percent);
+  if (renderScaleText) renderScaleText->text = std::to_string(percent) + "%";
 }
 
 void OptionsManager::Pulse() {

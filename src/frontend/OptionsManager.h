@@ -1,6 +1,6 @@
 #pragma once
-// The options panel: music and sound-effect levels (normal, low, off), haptics (on, off)
-// and the language (seven, in a cycle). A change takes effect at once, is stored, and for
+// The options panel: music and sound-effect levels (normal, low, off), haptics (on, off),
+// the language (seven, in a cycle) and the render scale (100, 85, 70, 50 %, in a cycle). A change takes effect at once, is stored, and for
 // haptics and language is announced through the two static notifications, which every menu
 // component that cares subscribes to while it is enabled.
 //
@@ -10,6 +10,7 @@
 //   ChangeFeedback  haptics on / off, then OnFeedbackChanged
 //   ChangeLanguage  the next language, then OnLanguageChanged
 //   ChangeGhosts    the ghost of each event's best run on / off ("ghosts")
+//   ChangeRenderScale  the next smaller step (after the smallest, 100 %), drawn from the next frame
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -38,6 +39,7 @@ public:
   Text* feedbackOffText = nullptr;
   Text* ghostsOnText = nullptr;      // one of the two is enabled
   Text* ghostsOffText = nullptr;
+  Text* renderScaleText = nullptr;   // the render scale as a percentage, "70%"
   static inline LanguageChangedAction OnLanguageChanged; // raised after every language change
   static inline FeedbackChangedAction OnFeedbackChanged; // raised after every haptics change
   AudioMixer* masterMixer = nullptr; // "MusicVol" and "SFXVol", decibels
@@ -46,6 +48,7 @@ public:
   int32_t musicVol = 2;              // 2 normal, 1 low, 0 off
   bool feedback = true;              // haptics on
   bool ghosts = true;                // the best run's ghost drives beside the player
+  int32_t renderScale = 100;         // percent of the window's size the 3-D scene is drawn at
 
   // In cycling order. "DEUTSCH" and "ESPAÑOL" as a language menu writes them; the stored
   // values stay as saves have them.
@@ -58,6 +61,15 @@ public:
       {"french", "FRANÇAIS"},
       {"spanish", "ESPAÑOL"},
   }};
+  // The render scale's steps, in cycling order; the stored setting may hold any percentage in
+  // kMinRenderScale..kMaxRenderScale (the command line takes one).
+  static constexpr std::array<int32_t, 4> kRenderScales = {100, 85, 70, 50};
+  static constexpr int32_t kMinRenderScale = 50;
+  static constexpr int32_t kMaxRenderScale = 100;
+  static bool IsRenderScale(int32_t percent) { return percent >= kMinRenderScale && percent <= kMaxRenderScale; }
+  // The step after `percent`: the largest step below it, or the largest of all after the smallest.
+  static int32_t NextRenderScale(int32_t percent);
+
   // The attenuation of a level (0, -10 or -80 dB); levels outside 0..2 have none.
   static bool LevelDecibels(int32_t level, float& decibels);
 
@@ -68,6 +80,10 @@ public:
   void ChangeFeedback();
   void ChangeLanguage();
   void ChangeGhosts();
+  void ChangeRenderScale();
+  // Draws the scene at `percent` from the next frame and stores it; a value outside the range
+  // does nothing.
+  void SetRenderScale(int32_t percent);
 
   void Start() override;
 

@@ -64,13 +64,16 @@ void CustomizeSelector::StartCustomize() {
   if (buyButton) buyButton->interactable = false;
   SetShown(priceText, false);
   canCycle = true;
-  if (rotator) {
-    switch (currMode) {
-    case PreviewMode::Paint: rotator->RotateView(); break;
-    case PreviewMode::Wheel: rotator->SideView(); break;
-    case PreviewMode::Spoiler: rotator->RearView(); break;
-    case PreviewMode::Hood: rotator->FrontView(); break;
-    }
+  ShowModeView();
+}
+
+void CustomizeSelector::ShowModeView() {
+  if (!rotator) return;
+  switch (currMode) {
+  case PreviewMode::Paint: rotator->RotateView(); break;
+  case PreviewMode::Wheel: rotator->SideView(); break;
+  case PreviewMode::Spoiler: rotator->RearView(); break;
+  case PreviewMode::Hood: rotator->FrontView(); break;
   }
 }
 

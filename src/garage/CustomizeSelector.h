@@ -8,6 +8,7 @@
 //   StartCustomize / StopCustomize   open on the garage's car / close, restoring the look
 //   CycleLeft/Right  one step in the current mode, kept within the current car's list
 //   PaintMode ... HoodMode, Select, ConfirmPurchase
+//   ShowModeView     the rotator's view of the current mode
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +63,11 @@ public:
   void Select();
   void ConfirmPurchase();
   void ChangeFeedback();
+
+  // Gives the rotator the current mode's view: turning for paint, the side for wheels, the
+  // rear for the spoiler, the front for the hood. Opening the screen does this; the screen's
+  // mode tabs do it too, so the part being chosen swings into view.
+  void ShowModeView();
 
   // The choice on show equals the fitted one (paint compared by colour text).
   bool ShowingFitted() const;

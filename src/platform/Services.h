@@ -12,7 +12,13 @@
 //
 // The bundle does not own the services it is given: the app or the test fixture does, and
 // they must outlive the engine's use of them. It owns its null implementations.
+//
+// It also carries the game's text table, for the services' own overlays (advert, game-services
+// screens, replay list, rate prompt): the services are made before the content is read, so
+// the app hands the table over once it has it; until then a caption reads as its id.
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/core/EngineContext.h"
 #include "platform/GameServiceIds.h"
@@ -20,6 +26,7 @@
 namespace cs {
 
 class Engine;
+class Log;
 class IStore;
 class IHaptics;
 class IRecorder;
@@ -29,6 +36,7 @@ class INetwork;
 class IPlatformQuery;
 class IRatePrompt;
 class IUiMotionPackage;
+class TextTable;
 struct NullServices;
 
 class Services final : public EngineContext {
@@ -48,6 +56,10 @@ public:
   IRatePrompt& ratePrompt() const { return *ratePrompt_; }    // the rate-this-game prompt
   IUiMotionPackage& uiMotion() const { return *uiMotion_; }   // UI open/close motions
   const GameServiceIds& gameServiceIds() const { return ids_; } // the account's identifiers
+  const TextTable& texts() const { return *texts_; }          // the captions, by text id
+  // The caption `id` in the language the store holds (english when none); `log` takes the
+  // line for an id the table lacks.
+  std::string Caption(std::string_view id, Log* log = nullptr) const;
 
   void SetStore(IStore& s) { store_ = &s; }
   void SetHaptics(IHaptics& h) { haptics_ = &h; }
@@ -59,6 +71,7 @@ public:
   void SetRatePrompt(IRatePrompt& r) { ratePrompt_ = &r; }
   void SetUiMotion(IUiMotionPackage& m) { uiMotion_ = &m; }
   void SetGameServiceIds(const GameServiceIds& ids) { ids_ = ids; }
+  void SetTexts(std::shared_ptr<const TextTable> texts); // null: an empty table
 
 private:
   std::unique_ptr<NullServices> nulls_; // what every slot holds until it is given a service
@@ -72,6 +85,7 @@ private:
   IRatePrompt* ratePrompt_;
   IUiMotionPackage* uiMotion_;
   GameServiceIds ids_;
+  std::shared_ptr<const TextTable> texts_;
 };
 
 // The engine's bundle, created with the null services on first use.

@@ -7,8 +7,19 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTheme.h"
+#include "platform/Services.h"
+#include "platform/TextTable.h"
 
 namespace cs {
+
+namespace {
+
+// "Reward in 5", in the stored language.
+std::string RewardIn(Engine& e, float remaining) {
+  return FillText(ServicesOf(e).Caption("advert.rewardIn", &e.log), {{"seconds", std::to_string(int(std::ceil(remaining)))}});
+}
+
+} // namespace
 
 HouseAdverts::HouseAdverts(Engine& engine, Settings settings) : engine_(engine), settings_(settings) {
   readyAt_ = engine_.time.unscaledTime() + double(settings_.loadSeconds);
@@ -59,12 +70,13 @@ void HouseAdverts::OpenOverlay() {
 
   Transform& rt = root.transform();
   AddLabel(engine_, rt, "Title", "COUNTERSTEER", {0, 220}, {1400, 96 * 1.6f}, 96, {.bold = true});
-  AddLabel(engine_, rt, "Tagline", "Six tracks. Thirty events. Keep it sideways.", {0, 90}, {1400, 48 * 1.6f}, 48);
+  const Services& services = ServicesOf(engine_);
+  AddLabel(engine_, rt, "Tagline", services.Caption("advert.tagline", &engine_.log), {0, 90}, {1400, 48 * 1.6f}, 48);
   countdown_ = &AddLabel(engine_, rt, "Countdown", "", {0, -60}, {1400, 40 * 1.6f}, 40);
-  AddButton(engine_, rt, "SkipButton", "Skip", {-160, -90}, {220, 90},
+  AddButton(engine_, rt, "SkipButton", services.Caption("advert.skip", &engine_.log), {-200, -90}, {340, 90},
             theme::ButtonLook(theme::ButtonRole::Plain, 40, {1, 1}, "Label"))
       .AddListener([this] { Skip(); });
-  if (Text* t = countdown_.get()) t->text = "Reward in " + std::to_string(int(std::ceil(remaining_)));
+  if (Text* t = countdown_.get()) t->text = RewardIn(engine_, remaining_);
 }
 
 void HouseAdverts::Close(AdResult result) {
@@ -85,7 +97,7 @@ void HouseAdverts::Tick() {
     if (frame > shownFrame_) remaining_ -= engine_.time.unscaledDeltaTime();
     if (skipRequested_) Close(AdResult::Skipped);
     else if (remaining_ <= 0) Close(AdResult::Finished);
-    else if (Text* t = countdown_.get()) t->text = "Reward in " + std::to_string(int(std::ceil(remaining_)));
+    else if (Text* t = countdown_.get()) t->text = RewardIn(engine_, remaining_);
   }
   // Take the due results out first: a callback may show the next advert at once.
   std::vector<Pending> due;

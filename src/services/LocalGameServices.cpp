@@ -15,6 +15,8 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTheme.h"
+#include "platform/Services.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 
@@ -272,13 +274,14 @@ void LocalGameServices::ShowAchievements() {
   std::vector<Entry> list = Achievements();
   std::vector<std::string> rows;
   int complete = 0;
+  const std::string done = Caption("services.complete");
   for (const Entry& e : list) {
     complete += e.progress >= 100 ? 1 : 0;
-    rows.push_back(e.id + "    " + (e.progress >= 100 ? std::string("complete") : Percent(e.progress)));
+    rows.push_back(e.id + "    " + (e.progress >= 100 ? done : Percent(e.progress)));
   }
   engine_.log.Info("[game services] showing achievements: " + std::to_string(complete) + " of " +
                    std::to_string(list.size()) + " complete");
-  OpenScreen("Achievements", rows);
+  OpenScreen(Caption("menu.achievements"), rows);
 }
 
 void LocalGameServices::ShowLeaderboard(std::string_view leaderboardId) {
@@ -290,7 +293,8 @@ void LocalGameServices::ShowLeaderboard(std::string_view leaderboardId) {
   std::optional<int64_t> best = BestScore(id);
   std::string line = best ? "best score " + std::to_string(*best) : std::string("no score yet");
   engine_.log.Info("[game services] showing leaderboard '" + id + "': " + line);
-  OpenScreen("Leaderboard " + id, {best ? "Best score    " + std::to_string(*best) : "No score yet"});
+  OpenScreen(FillText(Caption("services.leaderboard"), {{"board", id}}),
+             {best ? FillText(Caption("services.bestScore"), {{"score", std::to_string(*best)}}) : Caption("services.noScore")});
 }
 
 void LocalGameServices::ShowAllLeaderboards() {
@@ -307,7 +311,7 @@ void LocalGameServices::ShowAllLeaderboards() {
   }
   engine_.log.Info("[game services] showing leaderboards: " + std::to_string(scored) + " of " +
                    std::to_string(list.size()) + " with a score");
-  OpenScreen("Leaderboards", rows);
+  OpenScreen(Caption("services.leaderboards"), rows);
 }
 
 void LocalGameServices::OpenScreen(const std::string& title, const std::vector<std::string>& rows) {
@@ -332,10 +336,11 @@ void LocalGameServices::OpenScreen(const std::string& title, const std::vector<s
   float y = -190;
   size_t shown = std::min(rows.size(), kMaxRows);
   for (size_t i = 0; i < shown; ++i, y -= 46) line("Row" + std::to_string(i), rows[i], y, 34, TextAnchor::MiddleLeft);
-  if (rows.size() > shown) line("More", "... and " + std::to_string(rows.size() - shown) + " more", y, 34);
-  if (rows.empty()) line("Empty", "Nothing yet", y, 34);
+  if (rows.size() > shown)
+    line("More", FillText(Caption("services.more"), {{"count", std::to_string(rows.size() - shown)}}), y, 34);
+  if (rows.empty()) line("Empty", Caption("services.nothingYet"), y, 34);
 
-  AddButton(engine_, rt, "CloseButton", "Close", {0, 90}, {300, 90},
+  AddButton(engine_, rt, "CloseButton", Caption("services.close"), {0, 90}, {340, 90},
             theme::ButtonLook(theme::ButtonRole::Plain, 40, {0.5f, 0}, "Label"))
       .AddListener([this] { CloseScreen(); });
 }
@@ -346,6 +351,8 @@ void LocalGameServices::CloseScreen() {
 }
 
 // --- deliveries ---------------------------------------------------------------------------
+
+std::string LocalGameServices::Caption(std::string_view id) const { return ServicesOf(engine_).Caption(id, &engine_.log); }
 
 GameObject& LocalGameServices::Host() { return EnsureServiceHost(engine_, host_, "LocalGameServices", this); }
 

@@ -77,6 +77,7 @@ private:
   void ReportFailure(const std::string& what);
   void Post(std::function<void()> fn);
   GameObject& Host();
+  std::string Caption(std::string_view id) const; // in the stored language
   std::vector<Entry> Achievements();
   std::vector<Entry> Leaderboards();
   void OpenScreen(const std::string& title, const std::vector<std::string>& rows);

@@ -6,6 +6,8 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
 #include "platform/IStore.h"
+#include "platform/Services.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 
@@ -57,15 +59,17 @@ void RatePrompt::OpenOverlay() {
   PlaceRect(card, {0.5f, 0.5f}, {0, 0}, {1100, 560});
   card.AddComponent<Image>().color = {0.12f, 0.14f, 0.19f, 1};
   Transform& ct = card.transform();
-  AddLabel(engine_, ct, "Title", settings_.title, {0, 170}, {1000, 100}, 60, {.bold = true});
-  AddLabel(engine_, ct, "Message", settings_.message, {0, 50}, {1000, 90}, 38);
+  const Services& services = ServicesOf(engine_);
+  auto caption = [&](const std::string& id) { return services.texts().Get(id, &store_, &engine_.log); };
+  AddLabel(engine_, ct, "Title", caption(settings_.title), {0, 170}, {1000, 100}, 60, {.bold = true});
+  AddLabel(engine_, ct, "Message", caption(settings_.message), {0, 50}, {1000, 90}, 38);
   ButtonStyle style;
   style.fontSize = 40;
   style.color = {0.2f, 0.45f, 0.3f, 1};
-  AddButton(engine_, ct, "RateBTN", settings_.rate, {-340, -160}, {300, 110}, style).AddListener([this] { Rate(); });
+  AddButton(engine_, ct, "RateBTN", caption(settings_.rate), {-340, -160}, {300, 110}, style).AddListener([this] { Rate(); });
   style.color = {0.25f, 0.27f, 0.32f, 1};
-  AddButton(engine_, ct, "LaterBTN", settings_.later, {0, -160}, {300, 110}, style).AddListener([this] { Later(); });
-  AddButton(engine_, ct, "NeverBTN", settings_.never, {340, -160}, {300, 110}, style).AddListener([this] { Never(); });
+  AddButton(engine_, ct, "LaterBTN", caption(settings_.later), {0, -160}, {300, 110}, style).AddListener([this] { Later(); });
+  AddButton(engine_, ct, "NeverBTN", caption(settings_.never), {340, -160}, {300, 110}, style).AddListener([this] { Never(); });
 }
 
 void RatePrompt::CloseOverlay() {

@@ -25,9 +25,10 @@ public:
     int32_t minLaunches = 5;  // launches counted before the prompt is due
     int32_t minDays = 3;      // whole days since the first counted launch
     int sortingOrder = 31000; // the overlay's canvas order: above the menu, below an advert
-    std::string title = "ENJOYING COUNTERSTEER?";
-    std::string message = "A rating helps other drivers find the game.";
-    std::string rate = "RATE", later = "LATER", never = "NEVER";
+    // Text ids of the overlay's captions, shown in the stored language.
+    std::string title = "rate.title";
+    std::string message = "rate.message";
+    std::string rate = "rate.rate", later = "rate.later", never = "rate.never";
   };
   enum class Answer : int32_t { None = 0, Rated = 1, Never = 2 };
   // Days since 1970-01-01 in the player's clock; a test passes its own.

@@ -25,6 +25,7 @@
 #include "platform/IPlatformQuery.h"
 #include "platform/Services.h"
 #include "services/ReplayPlayer.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 
@@ -65,7 +66,7 @@ Text& TopLabel(Engine& e, Transform& parent, const std::string& name, const std:
 
 // "Close" at the bottom middle.
 Button& CloseButton(Engine& e, Transform& parent) {
-  return AddButton(e, parent, "CloseButton", "Close", {0, 90}, {300, 90},
+  return AddButton(e, parent, "CloseButton", ServicesOf(e).Caption("services.close", &e.log), {0, 90}, {340, 90},
                    theme::ButtonLook(theme::ButtonRole::Plain, 40, {0.5f, 0}, "Label"));
 }
 
@@ -599,7 +600,8 @@ void ReplayRecorder::Show() {
   GameObject& backdrop = engine_.CreateObject("Backdrop", &root.transform());
   StretchRect(backdrop);
   backdrop.AddComponent<Image>().color = theme::kDimBackdrop;
-  TopLabel(engine_, root.transform(), "Title", "Replays", -90, 64, true);
+  const Services& services = ServicesOf(engine_);
+  TopLabel(engine_, root.transform(), "Title", services.Caption("menu.replays", &engine_.log), -90, 64, true);
 
   float y = -190;
   size_t listed = std::min(saved.size(), kListedReplays);
@@ -611,13 +613,14 @@ void ReplayRecorder::Show() {
       if (const std::string* medal = r->Metadata("Medal")) row += "   " + *medal;
       row += "   " + Seconds1(r->Duration());
     } else {
-      row = saved[i].filename().string() + "   (unreadable)";
+      row = saved[i].filename().string() + "   " + services.Caption("replays.unreadable", &engine_.log);
     }
     TopLabel(engine_, root.transform(), "Row" + std::to_string(i), row, y, 34);
   }
-  if (saved.empty()) TopLabel(engine_, root.transform(), "Empty", "No replays yet", y, 34);
+  if (saved.empty()) TopLabel(engine_, root.transform(), "Empty", services.Caption("replays.none", &engine_.log), y, 34);
   else if (saved.size() > listed)
-    TopLabel(engine_, root.transform(), "More", "... and " + std::to_string(saved.size() - listed) + " older", y, 34);
+    TopLabel(engine_, root.transform(), "More",
+             FillText(services.Caption("replays.older", &engine_.log), {{"count", std::to_string(saved.size() - listed)}}), y, 34);
   CloseButton(engine_, root.transform()).AddListener([this] { CloseList(); });
   engine_.log.Info("[replay] listing " + std::to_string(saved.size()) + " saved replays");
 }

@@ -70,3 +70,22 @@ TEST(Options, SizeStatesTheAllowedRange) {
 
 } // namespace
 } // namespace cs
+
+namespace cs {
+namespace {
+
+TEST(Options, PressListsTheButtonsToTapWithRepeats) {
+  std::string error;
+  auto o = Parse({"--press", "GarageBTN,CustomizeRightBTN*3,HoodTabBTN"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->press, (std::vector<std::string>{"GarageBTN", "CustomizeRightBTN", "CustomizeRightBTN",
+                                                "CustomizeRightBTN", "HoodTabBTN"}));
+  for (const char* bad : {"", ",", "A,,B", "A*0", "A*100", "A*x", "*2", "A*"}) {
+    error.clear();
+    EXPECT_FALSE(Parse({"--press", bad}, error)) << bad;
+    EXPECT_NE(error.find("--press"), std::string::npos) << bad << ": " << error;
+  }
+}
+
+} // namespace
+} // namespace cs

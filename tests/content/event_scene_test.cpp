@@ -29,6 +29,7 @@
 #include "engine/ui/UiTheme.h"
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
+#include "frontend/MenuManager.h"
 #include "events/LineManager.h"
 #include "frontend/MusicManager.h"
 #include "platform/Layers.h"
@@ -683,7 +684,8 @@ TEST(TrackScreenTest, TheMenuIsReachableFromTheTrackAndBeginsTheFirstEventAgain)
   game.e.RunSeconds(0.5f);
   game.Tap("EventsBTN");
   game.e.RunSeconds(0.5f);
-  for (int i = 0; i < 4; ++i) game.Tap("TutorialNextBTN");
+  // Four lessons and the page offering the tutorial's practice run.
+  for (size_t i = 0; i < game.e.FindObjectOfType<MenuManager>()->tutorialMenus.size(); ++i) game.Tap("TutorialNextBTN");
   game.e.RunSeconds(0.5f);
   game.Tap("EventBeginBTN");
   ASSERT_EQ(game.e.activeScene().name, "TheOval_Event_1");

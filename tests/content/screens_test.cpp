@@ -94,7 +94,26 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(T("menu.coins"), {{"coins", "75"}}));
   EXPECT_EQ(game.TextOf("EventsBTN_Text"), T("menu.events"));
   EXPECT_EQ(game.TextOf("TutorialBody3"), T("tutorial.body3"));
+  EXPECT_EQ(game.TextOf("RenderScaleLabel"), T("options.renderScale"));
   EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]")) << "every caption's id is in the table";
+}
+
+// The options panel's render-scale button is wired to the setting the window's renderer reads.
+TEST(Screens, TheRenderScaleButtonSetsTheScaleTheSceneIsDrawnAt) {
+  Game game("english");
+  game.e.LoadSceneNow(scenes::kMainMenu);
+  game.e.Frame(1.0f / 60);
+  Button* button = nullptr;
+  for (GameObject* o : game.e.objects())
+    if (o->name == "RenderScaleBTN") button = o->GetComponent<Button>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(game.TextOf("RenderScaleState"), "100%");
+  // The panel is closed, so its button takes no click: run what a click runs.
+  ASSERT_FALSE(button->onClick.empty());
+  for (auto& fn : button->onClick) fn();
+  EXPECT_EQ(game.store.GetInt(keys::kRenderScale), 85);
+  EXPECT_FLOAT_EQ(game.e.screen.renderScale, 0.85f);
+  EXPECT_EQ(game.TextOf("RenderScaleState"), "85%");
 }
 
 TEST(Screens, AnUnknownStoredLanguageReadsEnglish) {

@@ -174,6 +174,99 @@ TEST(TrackSegments, SamplingIsBoundedWhateverTheLayoutHolds) {
   EXPECT_GT(built.length, 1e6f);
 }
 
+// The racing lines of the tracks made of straights and arcs: on the road all the way round,
+// at least a car's width from either edge, and the way a drifting driver takes a bend: in
+// every bend (arcs turning one way, 45 degrees or more in all) the line reaches the inside at
+// the apex, and on the way in it runs out on the bend's outside.
+class ShippedRacingLine : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Tracks, ShippedRacingLine, ::testing::Values("Monument", "TheKey", "Creature", "Serpent", "Capital"));
+
+TEST_P(ShippedRacingLine, StaysOnTheRoadAndClipsTheInsideOfEveryBend) {
+  TrackLayout t;
+  std::string err;
+  ASSERT_TRUE(LoadTrackLayout(std::string(CS_DATA_DIR) + "/tracks/" + GetParam() + ".json", t, err)) << err;
+  ASSERT_FALSE(t.segments.empty());
+  ASSERT_FALSE(t.drivingLine.empty()) << "the track has a racing line of its own";
+  Spline centre, racing;
+  centre.SetPoints(t.centre, true);
+  racing.SetPoints(t.drivingLine, true);
+  const float half = t.width * 0.5f;
+  for (int i = 0; i < 600; ++i) {
+    Vec3 p = racing.Evaluate(float(i) / 600);
+    SplineSample c = centre.Project(p);
+    EXPECT_LE(glm::length(Flat(p - c.point)), half - 2.0f) << GetParam() << ": racing line point " << i << " leaves the road";
+  }
+  // Walk the segments; a bend's points carry the side its inside lies on.
+  struct Bend {
+    std::vector<Vec3> centrePts; // centre line points of the bend
+    float turn = 0;              // degrees, positive to the right
+  };
+  // Arcs turning one way make one bend, also across a straight shorter than 60 units (a
+  // driver takes two corners the same way so close together as one).
+  std::vector<Bend> bends;
+  float h = t.heading;
+  Vec3 p = t.origin;
+  float straight = 0;
+  for (const TrackSegment& s : t.segments) {
+    Vec3 dir(std::sin(h * kDeg2Rad), 0, std::cos(h * kDeg2Rad));
+    if (!s.isArc()) {
+      p += dir * s.length;
+      straight += s.length;
+      continue;
+    }
+    if (bends.empty() || (bends.back().turn > 0) != (s.angle > 0) || straight >= 60) bends.push_back({});
+    straight = 0;
+    Bend& b = bends.back();
+    float sign = s.angle > 0 ? 1.0f : -1.0f;
+    Vec3 mid = p + RightOf(dir) * (s.radius * sign);
+    for (int k = 0; k <= 20; ++k) {
+      float hh = (h + s.angle * float(k) / 20) * kDeg2Rad;
+      b.centrePts.push_back(mid - Vec3(std::cos(hh), 0, -std::sin(hh)) * (s.radius * sign));
+    }
+    b.turn += s.angle;
+    p = b.centrePts.back();
+    h += s.angle;
+  }
+  // The loop's seam may cut a bend in two.
+  float leading = 0;
+  for (const TrackSegment& s : t.segments) {
+    if (s.isArc()) break;
+    leading += s.length;
+  }
+  if (bends.size() > 1 && (bends.front().turn > 0) == (bends.back().turn > 0) && leading + straight < 60) {
+    Bend& first = bends.front();
+    first.centrePts.insert(first.centrePts.begin(), bends.back().centrePts.begin(), bends.back().centrePts.end());
+    first.turn += bends.back().turn;
+    bends.pop_back();
+  }
+  // Sideways offset of the racing line at a centre line point, positive towards the right
+  // of the centre line's direction.
+  auto offsetAt = [&](Vec3 q) {
+    SplineSample c = centre.Project(q);
+    Vec3 r = racing.Project(c.point).point;
+    return glm::dot(Flat(r - c.point), RightOf(Flat(c.tangent)));
+  };
+  int judged = 0;
+  for (const Bend& b : bends) {
+    if (std::abs(b.turn) < 45) continue;
+    ++judged;
+    const float inside = b.turn > 0 ? 1.0f : -1.0f;
+    float deepest = -1e9f;
+    for (Vec3 q : b.centrePts) deepest = std::max(deepest, offsetAt(q) * inside);
+    EXPECT_GE(deepest, 1.0f) << GetParam() << ": the line keeps off the inside of the bend at " << b.centrePts.front().x
+                             << ", " << b.centrePts.front().z;
+    // Wide on the way in: from 40 units before the bend to its first third.
+    SplineSample entry = centre.Project(b.centrePts.front());
+    float widest = -1e9f;
+    const float len = centre.Length();
+    for (float d = -40; d <= 0; d += 2) widest = std::max(widest, -offsetAt(centre.Evaluate(std::fmod(entry.distance + d + len, len) / len)) * inside);
+    for (size_t k = 0; k < b.centrePts.size() / 3; ++k) widest = std::max(widest, -offsetAt(b.centrePts[k]) * inside);
+    EXPECT_GE(widest, 0.5f) << GetParam() << ": the line does not run wide into the bend at " << b.centrePts.front().x
+                            << ", " << b.centrePts.front().z;
+  }
+  EXPECT_GE(judged, 4) << GetParam();
+}
+
 TEST(TestGroundFallback, ABrokenTrackFileGivesTheBuiltInOvalAndALogLine) {
   namespace fs = std::filesystem;
   const char* tmpEnv = std::getenv("CS_TEST_TMP");

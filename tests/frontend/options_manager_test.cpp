@@ -1,5 +1,6 @@
 // The options panel and the two settings notifications: level cycling, stored levels outside
-// the range, languages, first-start haptics per platform, and the notification lists.
+// the range, languages, the render scale, first-start haptics per platform, and the
+// notification lists.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,8 @@ struct OptionsFixture : FrontendFixture {
     options->musicOffText = &Label(o, "MusicOff", false);
     options->feedbackOnText = &Label(o, "FeedbackOn", true);
     options->feedbackOffText = &Label(o, "FeedbackOff", false);
+    options->renderScaleText = &Label(o, "RenderScaleState", true);
+    options->renderScaleText->text = "100%";
     Frame();
   }
   float Mixer(const char* p) {
@@ -164,6 +167,56 @@ TEST_F(OptionsFixture, LanguagePulseOnlyWhenHapticsWereOnAndHapticsOnPulsesAfter
   EXPECT_TRUE(options->feedbackOnText->enabled());
   EXPECT_FALSE(options->feedbackOffText->enabled());
 }
+
+// --- render scale ----------------------------------------------------------------------------
+
+TEST_F(OptionsFixture, RenderScaleCyclesDownThroughItsStepsStoringAndApplyingEach) {
+  Build();
+  EXPECT_FALSE(store.HasKey(keys::kRenderScale)) << "full size needs nothing stored";
+  EXPECT_FLOAT_EQ(e.screen.renderScale, 1.0f);
+  const int32_t expected[] = {85, 70, 50, 100, 85};
+  for (int32_t percent : expected) {
+    options->ChangeRenderScale();
+    EXPECT_EQ(options->renderScale, percent);
+    EXPECT_EQ(store.GetInt(keys::kRenderScale), percent);
+    EXPECT_FLOAT_EQ(e.screen.renderScale, float(percent) / 100.0f);
+    EXPECT_EQ(options->renderScaleText->text, std::to_string(percent) + "%");
+  }
+  EXPECT_EQ(Selections(), 5);
+  options->ChangeFeedback(); // off: the next presses give no pulse
+  const int before = Selections();
+  options->ChangeRenderScale();
+  EXPECT_EQ(Selections(), before);
+}
+
+struct StoredScale {
+  int32_t stored;
+  float drawnAt;        // the engine's renderScale after Start
+  std::string shown;    // the label after Start
+  int32_t afterPress;   // stored after one press
+};
+
+class StoredRenderScale : public OptionsFixture, public ::testing::WithParamInterface<StoredScale> {};
+
+// A stored percentage between the steps (the command line takes any) is used as it is and the
+// cycle goes on from the next step below; one out of range is left alone and not drawn.
+TEST_P(StoredRenderScale, IsAppliedWhenInRangeAndTheCycleGoesOnFromIt) {
+  const StoredScale c = GetParam();
+  store.SetInt(keys::kRenderScale, c.stored);
+  Build();
+  EXPECT_FLOAT_EQ(e.screen.renderScale, c.drawnAt);
+  EXPECT_EQ(options->renderScaleText->text, c.shown);
+  EXPECT_EQ(store.GetInt(keys::kRenderScale), c.stored) << "starting stores nothing";
+  options->ChangeRenderScale();
+  EXPECT_EQ(store.GetInt(keys::kRenderScale), c.afterPress);
+  EXPECT_FLOAT_EQ(e.screen.renderScale, float(c.afterPress) / 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredRenderScale,
+                         ::testing::Values(StoredScale{70, 0.7f, "70%", 50}, StoredScale{60, 0.6f, "60%", 50},
+                                           StoredScale{50, 0.5f, "50%", 100}, StoredScale{99, 0.99f, "99%", 85},
+                                           StoredScale{30, 1.0f, "100%", 85}, StoredScale{250, 1.0f, "100%", 85},
+                                           StoredScale{-5, 1.0f, "100%", 85}));
 
 // --- first-start haptics per platform ----------------------------------------------------
 

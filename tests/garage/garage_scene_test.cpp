@@ -12,6 +12,8 @@
 #include "garage/Customize.h"
 #include "garage/CustomizeSelector.h"
 #include "garage/PurchaseManager.h"
+#include "garage/RotateCar.h"
+#include "engine/core/Render.h"
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
@@ -165,6 +167,78 @@ TEST(GarageScene, AScriptedFirstVisitLeavesTheBalanceAndKeysTheRulesGiveInARealS
   EXPECT_FALSE(again.HasKey(keys::kBoughtHood));
   EXPECT_FALSE(again.HasKey(keys::kBoughtSpoiler));
   for (int i = 1; i < 16; ++i) EXPECT_FALSE(again.HasKey(keys::CarKey(i, keys::kPurchasedSuffix))) << i;
+}
+
+// An owned car 0 in bought paint and parts, as a returning player's save holds it.
+void OwnedCarZero(MemoryStore& store) {
+  store.SetInt(keys::kFirstCar, 1);
+  store.SetInt("car_0_purchased", 1);
+  store.SetInt(keys::kSelectedCar, 0);
+  store.SetString("car_0_primary", "269EF2");
+  store.SetInt("car_0_wheel_style", 2);
+  store.SetInt("car_0_hood_style", 1);
+  store.SetInt("car_0_spoiler_style", 3);
+}
+
+TEST(GarageScene, TheShowcasesPosedWheelsTurnAboutTheirOwnCentresAndStayOnTheCar) {
+  Engine e(5);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  OwnedCarZero(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait(2.0f); // the front wheels turn about 60 degrees, the rear ones several turns
+  GameObject* car = m.Get<MenuManager>().showcaseCar;
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(car->activeInHierarchy());
+  int wheels = 0;
+  for (Transform* base : car->transform().children()) {
+    const std::string& n = base->gameObject().name;
+    if (n.rfind("WheelBase_", 0) != 0) continue;
+    ++wheels;
+    Transform* mount = base->GetChild(0);
+    ASSERT_NE(mount, nullptr) << n;
+    ASSERT_EQ(mount->childCount(), 1) << n << ": one fitted wheel";
+    const MeshRenderer* wheel = mount->GetChild(0)->gameObject().GetComponent<MeshRenderer>();
+    ASSERT_NE(wheel, nullptr) << n;
+    // A wheel that spins or steers off its centre would swing away from the car.
+    EXPECT_LT(glm::length(wheel->worldBounds().center() - base->position()), 0.02f) << n;
+    const bool front = n == "WheelBase_FL" || n == "WheelBase_FR";
+    EXPECT_LT(Angle(base->localRotation, Euler(0, front ? MenuManager::kFrontWheelTurn : 0, 0)), 0.01f) << n;
+  }
+  EXPECT_EQ(wheels, 4);
+}
+
+TEST(GarageScene, EachModeTabSwingsTheCarToShowItsPart) {
+  Engine e(5);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  OwnedCarZero(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  m.Tap("GarageBTN");
+  m.Wait();
+  m.Tap("CustomizeBTN");
+  m.Wait();
+  ASSERT_EQ(m.Active(), "CustomizePanel");
+  RotateCar& rotator = m.Get<RotateCar>();
+  EXPECT_TRUE(rotator.doRotate) << "paint turns the car";
+  struct {
+    const char* tab;
+    bool spins;
+    float yaw;
+  } tabs[] = {{"WheelTabBTN", false, 90}, {"SpoilerTabBTN", false, 0}, {"HoodTabBTN", false, 180}, {"PaintTabBTN", true, 0}};
+  for (const auto& t : tabs) {
+    m.Tap(t.tab);
+    m.Wait(0.6f);
+    EXPECT_EQ(rotator.doRotate, t.spins) << t.tab;
+    if (!t.spins) {
+      EXPECT_LT(Angle(rotator.transform().localRotation, Euler(0, t.yaw, 0)), 0.5f) << t.tab;
+    }
+  }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/pointer_helper.h"
+#include "platform/Services.h"
+#include "platform/TextTable.h"
 #include "services/LocalGameServices.h"
 #include "services/SqliteStore.h"
 #include "support/TempDir.h"
@@ -26,6 +28,11 @@ struct ProfileFixture : ::testing::Test {
   ProfileFixture() {
     e.screen.width = 1920;
     e.screen.height = 1080;
+    // The screens' captions come from the game's own text table, as the app hands it over.
+    auto texts = std::make_shared<TextTable>();
+    std::string error;
+    EXPECT_TRUE(texts->LoadFolder(std::string(CS_DATA_DIR) + "/texts", error)) << error;
+    ServicesOf(e).SetTexts(texts);
   }
   // Signs in and runs frames until the answer arrives (or gives up).
   static bool SignIn(Engine& e, LocalGameServices& gs) {

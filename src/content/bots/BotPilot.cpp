@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/bots/BotDriver.h"
+#include "content/bots/TutorialRun.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "events/EventManager.h"
@@ -16,6 +17,16 @@ bool ScreenCentreOf(const GameObject& o, Vec2& out) {
   rt->GetScreenCorners(c);
   out = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
   return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+bool TapOnScreen(Engine& e, const GameObject& o, int pointer, float frame) {
+  Vec2 c;
+  if (!ScreenCentreOf(o, c)) return false;
+  e.input.PushPointer({pointer, PointerPhase::Down, c});
+  e.Frame(frame);
+  e.input.PushPointer({pointer, PointerPhase::Up, c});
+  e.Frame(frame);
+  return true;
 }
 
 void AddBotPilot(Engine& engine) { engine.CreateObject("BotPilot").AddComponent<BotPilot>(); }
@@ -42,6 +53,15 @@ void BotPilot::Update() {
   }
   waited_ += engine().time.unscaledDeltaTime();
   if (!begun_) {
+    // A tutorial's lessons lie over the start panel: read them first, a page a beat.
+    if (LessonsUp(engine())) {
+      GameObject* next = ShownLessonButton(engine());
+      if (next && waited_ >= beginDelay) {
+        Tap(*next);
+        waited_ = 0;
+      }
+      return;
+    }
     GameObject* begin = engine().Find("BeginBTN");
     if (begin && waited_ >= beginDelay) {
       Tap(*begin);

@@ -3,7 +3,7 @@
 // the wheel, and once the results are complete it taps RESTART after a pause, so the game
 // can be watched playing itself (`countersteer --bot`). It acts only through pointer taps
 // on the screen's buttons; the driving is the bot driver's.
-#include "engine/core/Object.h"
+#include "engine/core/Engine.h"
 
 namespace cs {
 
@@ -26,6 +26,11 @@ private:
 
 // The middle of a UI object's rectangle on the screen; false when it has none.
 bool ScreenCentreOf(const GameObject& o, Vec2& out);
+
+// A finger (`pointer`) down on the object's middle in one frame of `frame` seconds and up in
+// the next: a click when nothing lies on top of it. False when the object has no place on
+// the screen (nothing is pressed then).
+bool TapOnScreen(Engine& engine, const GameObject& o, int pointer, float frame);
 
 // Puts a BotPilot into the loaded scene.
 void AddBotPilot(Engine& engine);

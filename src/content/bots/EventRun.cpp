@@ -5,10 +5,13 @@
 
 #include "content/bots/BotDriver.h"
 #include "content/bots/BotPilot.h"
+#include "content/bots/TutorialRun.h"
 #include "events/FinishGate.h"
 #include "content/Scenes.h"
 #include "engine/ui/UI.h"
+#include "driving/CarController.h"
 #include "events/EventManager.h"
+#include "events/LineManager.h"
 
 namespace cs {
 
@@ -62,6 +65,9 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
 
   for (int i = 0; i < int(std::ceil(kSettleSeconds / kFrame)); ++i) e.Frame(kFrame);
   clock += std::ceil(kSettleSeconds / kFrame) * kFrame;
+  // A tutorial's lessons cover the start panel until they are paged through.
+  std::string lessons;
+  if (!PageThroughLessons(e, clock, lessons)) return Fail(r, lessons);
   GameObject* begin = e.Find("BeginBTN");
   if (!begin) return Fail(r, "the start panel has no BEGIN button (BeginBTN)");
   if (!Tap(e, *begin, clock)) return Fail(r, "the BEGIN button has no place on the screen");
@@ -108,6 +114,11 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
   r.time = run->timer;
   r.drift = run->driftPercentage;
   r.gameSeconds = clock;
+  if (run->carController) {
+    r.avgAngle = run->carController->GetAverageAngle();
+    r.initiations = run->carController->initiations;
+  }
+  r.avgLine = run->lineManager ? run->lineManager->GetAverageDist() : std::nanf("");
   if (r.angle + r.line + r.speed + r.style != r.stars)
     return Fail(r, "the end panel shows " + std::to_string(r.angle + r.line + r.speed + r.style) +
                        " stars but the run scored " + std::to_string(r.stars));
@@ -156,15 +167,16 @@ std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int 
 }
 
 std::string FormatEventLine(const EventRunResult& r) {
-  char buf[320];
+  char buf[400];
   if (!r.ok) {
     std::snprintf(buf, sizeof buf, "event=%s error=%s", r.event.c_str(), r.error.c_str());
     return buf;
   }
   std::string medal(StoredMedalName(r.tier));
-  std::snprintf(buf, sizeof buf, "event=%s medal=%s stars=%d angle=%d line=%d speed=%d style=%d coins=%d time=%.2f drift=%.1f",
+  std::snprintf(buf, sizeof buf, "event=%s medal=%s stars=%d angle=%d line=%d speed=%d style=%d coins=%d time=%.2f drift=%.1f "
+                "avgAngle=%.2f avgLine=%.2f initiations=%d",
                 r.event.c_str(), medal.c_str(), int(r.stars), r.angle, r.line, r.speed, r.style, int(r.coins), double(r.time),
-                double(r.drift));
+                double(r.drift), double(r.avgAngle), double(r.avgLine), int(r.initiations));
   return buf;
 }
 

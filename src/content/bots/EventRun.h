@@ -25,6 +25,11 @@ struct EventRunResult {
   int32_t coins = 0;        // coins paid for the run
   float time = 0;           // the run's timer, seconds (rounded when the run was scored)
   float drift = 0;          // drift percentage
+  // What the categories judged, before their targets: the balance script derives the
+  // targets from these.
+  float avgAngle = 0;       // mean sideways speed, units/s (NaN with no samples)
+  float avgLine = 0;        // mean distance from the driving line, units (NaN with no samples)
+  int32_t initiations = 0;  // drifts begun
   float gameSeconds = 0;    // game time from the scene load to the complete results
 };
 
@@ -47,7 +52,8 @@ EventRunResult PlayLoadedEvent(Engine& engine, const std::string& eventName,
                                const std::function<void(BotDriver&)>& setUp = {});
 
 // event=NAME medal=<tier> stars=<total> angle=<n> line=<n> speed=<n> style=<n> coins=<n>
-// time=<s> drift=<percent>; a failed run prints event=NAME error=<why>.
+// time=<s> drift=<percent> avgAngle=<units/s> avgLine=<units> initiations=<n>; a failed run
+// prints event=NAME error=<why>.
 std::string FormatEventLine(const EventRunResult& result);
 
 } // namespace cs

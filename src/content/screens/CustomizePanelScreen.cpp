@@ -41,7 +41,14 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
   float y = 210;
   for (const Tab& t : list) {
     Button& b = kit.AddButton(tabs.transform(), t.name, t.id, {0, y}, {380, 110}, ButtonRole::Choice, 40);
-    Bind(b, screen, t.mode);
+    // A tab also swings the car to show its part: on a turning car a player choosing a
+    // spoiler would otherwise wait for the rear to come round.
+    b.AddListener([target = Ref<CustomizeSelector>(&screen), mode = t.mode] {
+      if (CustomizeSelector* s = target.get()) {
+        (s->*mode)();
+        s->ShowModeView();
+      }
+    });
     Image& hi = AddPicture(e, b.transform(), std::string(t.name) + "Highlight", nullptr, {0, -50}, {340, 10}, kCoins);
     hi.gameObject().SetActive(false);
     *t.highlight = &hi;
@@ -49,7 +56,9 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
   }
 
   Button& left = theme::AddButton(e, ct, "CustomizeLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
+  // Either side of the stand, which stands right of the middle (the showcase's place): the
+  // left arrow clear of the car's nose or tail when it shows its side.
+  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
   Button& right = theme::AddButton(e, ct, "CustomizeRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
   Bind(left, screen, &CustomizeSelector::CycleLeft);

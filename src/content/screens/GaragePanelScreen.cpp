@@ -45,7 +45,9 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   free.gameObject().SetActive(false); // opened when an advert is ready
 
   Button& left = theme::AddButton(e, ct, "GarageLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-40, -60}, {110, 180});
+  // Either side of the stand, which stands right of the middle (the showcase's place): the
+  // left arrow clear of the car's nose or tail when it shows its side.
+  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
   Button& right = theme::AddButton(e, ct, "GarageRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
   PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
   Bind(left, picker, &CarSelector::CycleLeft);

@@ -1,6 +1,6 @@
-// "MainPanel": the title over the showcase car, the coin balance, the three ways on (events,
-// garage, options), the desktop's achievements button, and the three service buttons that
-// MenuManager shows when the device is online.
+// "MainPanel": the title over the showcase car, the coin balance, the four ways on (events,
+// the tutorial, garage, options), the desktop's achievements button, and the three service
+// buttons that MenuManager shows when the device is online.
 #include "content/screens/MenuScreens.h"
 #include "events/EventSelector.h"
 #include "frontend/MenuManager.h"
@@ -38,13 +38,18 @@ void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, Ev
   kit.Localize(coins, "menu.coins", {{"coins", amount}});
 
   GameObject& buttons = AddUiObject(e, rt, "MainButtons");
-  PlaceRect(buttons, {0, 0.5f}, {330, -120}, {520, 620});
+  PlaceRect(buttons, {0, 0.5f}, {330, -150}, {520, 740});
   Transform& bt = buttons.transform();
-  Button& events = kit.AddButton(bt, "EventsBTN", "menu.events", {0, 210}, {480, 130}, ButtonRole::Primary, 56);
-  Button& garage = kit.AddButton(bt, "GarageBTN", "menu.garage", {0, 60}, {480, 110}, ButtonRole::Secondary, 46);
-  Button& options = kit.AddButton(bt, "OptionsBTN", "menu.options", {0, -70}, {480, 110}, ButtonRole::Secondary, 46);
+  Button& events = kit.AddButton(bt, "EventsBTN", "menu.events", {0, 290}, {480, 130}, ButtonRole::Primary, 56);
+  // The tutorial sits under EVENTS, where a newcomer looks first; a game without a tutorial
+  // scene shows none.
+  Button& tutorial = kit.AddButton(bt, "TutorialBTN", "menu.tutorial", {0, 150}, {480, 110}, ButtonRole::Secondary, 46);
+  Bind(tutorial, menu, &MenuManager::PlayTutorial);
+  if (menu.tutorialScene.empty()) tutorial.gameObject().SetActive(false);
+  Button& garage = kit.AddButton(bt, "GarageBTN", "menu.garage", {0, 20}, {480, 110}, ButtonRole::Secondary, 46);
+  Button& options = kit.AddButton(bt, "OptionsBTN", "menu.options", {0, -110}, {480, 110}, ButtonRole::Secondary, 46);
   Button& achievements =
-      kit.AddButton(bt, "AchievementsBTN", "menu.achievements", {0, -200}, {480, 110}, ButtonRole::Secondary, 46);
+      kit.AddButton(bt, "AchievementsBTN", "menu.achievements", {0, -240}, {480, 110}, ButtonRole::Secondary, 46);
   // The desktop has no platform services button of its own: this one reaches the local
   // game services there, and only there.
   auto& filter = achievements.gameObject().AddComponent<ShowOnlyTargetPlatform>();

@@ -1,8 +1,11 @@
 // The menu's two first-time overlays, over a shade that keeps the panel below from taking
 // presses: "WelcomeOverlay" on the first runs (what the game is, the first car) and
 // "TutorialOverlay" on the event panel until it has been paged through (steering, the brake,
-// what the four categories judge, medals opening tracks). Each page has its own next button
+// what the four categories judge, medals opening tracks, and the practice run on the
+// tutorial's track, offered with "TutorialPlayBTN"). Each page has its own next button
 // (named "WelcomeNextBTN" / "TutorialNextBTN"), the last one saying so.
+#include <functional>
+
 #include "content/screens/MenuScreens.h"
 #include "frontend/MenuManager.h"
 
@@ -17,9 +20,16 @@ struct Page {
   const char* body;
 };
 
+// A second button on the last page, beside its next button.
+struct LastExtra {
+  const char* name = nullptr; // none when null
+  const char* caption = nullptr;
+  std::function<void()> onClick;
+};
+
 GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::string& name, const std::string& prefix,
-                         std::initializer_list<Page> pages, const char* lastButton, MenuManager& menu,
-                         void (MenuManager::*next)(), std::vector<GameObject*>& pageList) {
+                         std::vector<Page> pages, const char* lastButton, MenuManager& menu,
+                         void (MenuManager::*next)(), std::vector<GameObject*>& pageList, const LastExtra& extra = {}) {
   Engine& e = kit.e;
   GameObject& root = AddUiObject(e, canvas, name);
   StretchRect(root);
@@ -37,9 +47,14 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
     AddCaption(e, pt, prefix + "PageNumber" + std::to_string(i), std::to_string(i) + " / " + std::to_string(pages.size()),
                {-480, -260}, {200, 60}, kSmall);
     bool last = i == int(pages.size());
-    Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {0, -250}, {420, 120},
-                              ButtonRole::Primary, 48);
+    bool pair = last && extra.name;
+    Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {pair ? -210.0f : 0.0f, -250},
+                              {pair ? 400.0f : 420.0f, 120}, pair ? ButtonRole::Secondary : ButtonRole::Primary, 48);
     Bind(b, menu, next);
+    if (pair) {
+      Button& x = kit.AddButton(pt, extra.name, extra.caption, {210, -250}, {400, 120}, ButtonRole::Primary, 44);
+      x.AddListener(extra.onClick);
+    }
     page.SetActive(i == 1); // the first page shows, the others wait
     pageList.push_back(&page);
   }
@@ -54,12 +69,23 @@ void BuildMenuOverlays(const MenuKit& kit, Transform& canvas, MenuManager& menu)
       BuildOverlay(kit, canvas, "WelcomeOverlay", "Welcome",
                    {{"welcome.title1", "welcome.body1"}, {"welcome.title2", "welcome.body2"}}, "welcome.start", menu,
                    &MenuManager::NextWelcomeMenu, menu.welcomeMenus);
-  GameObject& tutorial = BuildOverlay(kit, canvas, "TutorialOverlay", "Tutorial",
-                                      {{"tutorial.title1", "tutorial.body1"},
-                                       {"tutorial.title2", "tutorial.body2"},
-                                       {"tutorial.title3", "tutorial.body3"},
-                                       {"tutorial.title4", "tutorial.body4"}},
-                                      "tutorial.done", menu, &MenuManager::NextTutorialMenu, menu.tutorialMenus);
+  std::vector<Page> lessons = {{"tutorial.title1", "tutorial.body1"},
+                                {"tutorial.title2", "tutorial.body2"},
+                                {"tutorial.title3", "tutorial.body3"},
+                                {"tutorial.title4", "tutorial.body4"}};
+  // The last page offers the tutorial's practice run. Taking it passes the last page as
+  // "GOT IT" does (the overlay is done with), then leaves for the track.
+  LastExtra play;
+  if (!menu.tutorialScene.empty()) {
+    lessons.push_back({"tutorial.title5", "tutorial.body5"});
+    MenuManager* m = &menu;
+    play = {"TutorialPlayBTN", "tutorial.play", [m] {
+              m->NextTutorialMenu();
+              m->PlayTutorial();
+            }};
+  }
+  GameObject& tutorial = BuildOverlay(kit, canvas, "TutorialOverlay", "Tutorial", std::move(lessons), "tutorial.done",
+                                      menu, &MenuManager::NextTutorialMenu, menu.tutorialMenus, play);
   menu.welcomeMotion = &AddPopMotion(welcome, 0.35f, 0.25f);
   menu.tutorialMotion = &AddPopMotion(tutorial, 0.35f, 0.25f);
 }

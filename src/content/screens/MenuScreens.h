@@ -14,7 +14,8 @@
 //   EventPanelScreen     "EventPanel": the thirty events, arrows, begin, the lock overlay
 //   OptionsPanelScreen   "OptionsPanel": music, effects, vibration, language, reset (with its
 //                        confirmation)
-//   MenuOverlaysScreen   "WelcomeOverlay" (2 pages) and "TutorialOverlay" (4 pages)
+//   MenuOverlaysScreen   "WelcomeOverlay" (2 pages) and "TutorialOverlay" (4 pages, and a
+//                        fifth offering the tutorial when the game has one)
 #include <string>
 #include <vector>
 

@@ -1,4 +1,4 @@
-// "OptionsPanel": music, sound effects, vibration, ghost car and language, one button each with the
+// "OptionsPanel": music, sound effects, vibration, ghost car, language and render scale, one button each with the
 // labels OptionsManager switches; and the reset of all progress, behind a confirmation.
 #include "content/screens/MenuScreens.h"
 #include "events/EventSelector.h"
@@ -35,38 +35,51 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Engine& e = kit.e;
   GameObject& root = AddPanelRoot(kit, canvas, "OptionsPanel");
   Transform& rt = root.transform();
-  GameObject& card = AddPanel(e, rt, "OptionsCard", {0, 0}, {1100, 860});
+  GameObject& card = AddPanel(e, rt, "OptionsCard", {0, 0}, {1100, 940});
   Transform& ct = card.transform();
-  kit.Caption(ct, "OptionsTitle", "options.title", {0, 340}, {1000, 100}, kTitle);
+  kit.Caption(ct, "OptionsTitle", "options.title", {0, 380}, {1000, 100}, kTitle);
 
-  Button& music = SettingRow(kit, ct, "Music", "options.music", 230,
+  // The setting rows from the top, one step apart.
+  constexpr float kFirstRow = 265, kRowStep = 100;
+  int row = 0;
+  auto nextRow = [&] { return kFirstRow - kRowStep * float(row++); };
+  Button& music = SettingRow(kit, ct, "Music", "options.music", nextRow(),
                              {{"options.normal", &options.musicNormalText},
                               {"options.low", &options.musicLowText},
                               {"options.off", &options.musicOffText}});
-  Button& sound = SettingRow(kit, ct, "Sound", "options.sound", 125,
+  Button& sound = SettingRow(kit, ct, "Sound", "options.sound", nextRow(),
                              {{"options.normal", &options.soundNormalText},
                               {"options.low", &options.soundLowText},
                               {"options.off", &options.soundOffText}});
-  Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", 20,
+  Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", nextRow(),
                                {{"options.on", &options.feedbackOnText}, {"options.off", &options.feedbackOffText}});
-  Button& ghosts = SettingRow(kit, ct, "Ghosts", "options.ghosts", -85,
+  Button& ghosts = SettingRow(kit, ct, "Ghosts", "options.ghosts", nextRow(),
                               {{"options.on", &options.ghostsOnText}, {"options.off", &options.ghostsOffText}});
-  kit.Caption(ct, "LanguageLabel", "options.language", {-260, -190}, {500, 90},
+  const float languageY = nextRow();
+  kit.Caption(ct, "LanguageLabel", "options.language", {-260, languageY}, {500, 90},
               {40, kText, true, TextAnchor::MiddleLeft});
-  Button& language = AddButton(e, ct, "LanguageBTN", "", {250, -190}, {420, 96}, ButtonRole::Secondary, 40);
+  Button& language = AddButton(e, ct, "LanguageBTN", "", {250, languageY}, {420, 96}, ButtonRole::Secondary, 40);
   // The language's own name, in its own script: never localised.
   options.languageStateText = &AddCaption(e, language.transform(), "LanguageState",
                                           std::string(OptionsManager::kLanguages[0].display), {0, 0}, {400, 90},
                                           {40, kText, true});
+  const float scaleY = nextRow();
+  kit.Caption(ct, "RenderScaleLabel", "options.renderScale", {-260, scaleY}, {500, 90},
+              {40, kText, true, TextAnchor::MiddleLeft});
+  Button& renderScale = AddButton(e, ct, "RenderScaleBTN", "", {250, scaleY}, {420, 96}, ButtonRole::Secondary, 40);
+  // A percentage reads the same in every language.
+  options.renderScaleText = &AddCaption(e, renderScale.transform(), "RenderScaleState", "100%", {0, 0}, {400, 90},
+                                        {40, kText, true});
   Bind(music, options, &OptionsManager::ChangeMusic);
   Bind(sound, options, &OptionsManager::ChangeSfx);
   Bind(haptics, options, &OptionsManager::ChangeFeedback);
   Bind(ghosts, options, &OptionsManager::ChangeGhosts);
   Bind(language, options, &OptionsManager::ChangeLanguage);
+  Bind(renderScale, options, &OptionsManager::ChangeRenderScale);
   options.masterMixer = &e.audio().mixer;
 
-  Button& reset = kit.AddButton(ct, "ResetBTN", "options.reset", {-230, -320}, {540, 100}, ButtonRole::Plain, 30);
-  Button& back = kit.AddButton(ct, "OptionsBackBTN", "menu.back", {300, -320}, {360, 100}, ButtonRole::Secondary, 40);
+  Button& reset = kit.AddButton(ct, "ResetBTN", "options.reset", {-230, -365}, {540, 100}, ButtonRole::Plain, 30);
+  Button& back = kit.AddButton(ct, "OptionsBackBTN", "menu.back", {300, -365}, {360, 100}, ButtonRole::Secondary, 40);
   Bind(back, menu, &MenuManager::MainMenu);
 
   // Deleting every key cannot be undone: the reset control only opens this confirmation.

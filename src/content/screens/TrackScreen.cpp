@@ -10,6 +10,7 @@
 #include "events/Scoring.h"
 #include "platform/IStore.h"
 #include "platform/Layers.h"
+#include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 
@@ -37,9 +38,12 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     AddCaption(e, pt, "TrackName", text(textid::TrackTitle(track)), {0, 215}, {800, 60}, {36, kMutedText, true});
     AddCaption(e, pt, "EventTitle", text(textid::EventTitle(ev.scene)), {0, 135}, {860, 100}, kTitle);
     AddCaption(e, pt, "EventSummary", text(textid::EventSummary(ev.scene)), {0, 50}, {860, 60}, kBody);
-    const std::string n = std::to_string(ev.number), count = std::to_string(keys::kEventsPerTrack);
-    std::string number = FillText(text("track.eventNumber"), {{"number", n}, {"count", count}});
-    AddCaption(e, pt, "EventNumber", number, {0, -20}, {860, 50}, kSmall);
+    // A tutorial is no event of a track: it has no "event n of 5".
+    if (!scenes::IsTutorial(ev.scene)) {
+      const std::string n = std::to_string(ev.number), count = std::to_string(keys::kEventsPerTrack);
+      std::string number = FillText(text("track.eventNumber"), {{"number", n}, {"count", count}});
+      AddCaption(e, pt, "EventNumber", number, {0, -20}, {860, 50}, kSmall);
+    }
     Bind(AddButton(e, pt, "BeginBTN", text("track.begin"), {0, -145}, {420, 130}, ButtonRole::Primary, 56), em,
          &EventManager::Begin);
     Bind(AddButton(e, pt, "StartMenuBTN", text("common.menu"), {0, -245}, {220, 60}, ButtonRole::Secondary, 30), em,

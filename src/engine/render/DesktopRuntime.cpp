@@ -175,7 +175,10 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   SDL_GL_MakeCurrent(window_, context_);
   if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is needed; the driver offers " + std::to_string(epoxy_gl_version()));
 
-  bool offscreenDriver = std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "offscreen") == 0;
+  const char* driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  bool offscreenDriver = std::strcmp(driver, "offscreen") == 0;
+  // SDL's X11 driver makes desktop GL contexts through GLX unless told to use EGL.
+  glxSurface_ = std::strcmp(driver, "x11") == 0 && !SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE);
   vsyncActive_ = options.vsync && !offscreenDriver && SDL_GL_SetSwapInterval(1) == 0;
   if (!vsyncActive_) SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode;
@@ -194,7 +197,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   if (options.audio) audio_.Open();
   phase("audio");
   const char* glName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  engine_.log.Info(std::string("Window ") + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + " on " +
+  engine_.log.Info(std::string("Window ") + std::to_string(geometry_.drawableW) + "x" + std::to_string(geometry_.drawableH) + " on " +
                    (glName ? glName : "an unknown renderer"));
   return true;
 }
@@ -222,14 +225,19 @@ void DesktopRuntime::Close() {
   if (SDL_WasInit(0) == 0) SDL_Quit();
   fingers_.clear();
   mouseButtons_ = 0;
+  settleFrames_ = 0;
+  checkFullscreenTook_ = false;
 }
 
 void DesktopRuntime::UpdateScreen() {
   if (!window_) return;
-  SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-  SDL_GetWindowSize(window_, &windowW_, &windowH_);
-  engine_.screen.width = drawableW_;
-  engine_.screen.height = drawableH_;
+  int ww = 0, wh = 0, dw = 0, dh = 0, sw = 0, sh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  if (SDL_GL_GetCurrentWindow() != window_ || !CurrentSurfaceSize(glxSurface_, sw, sh)) sw = sh = 0;
+  geometry_ = WindowGeometry::From(ww, wh, dw, dh, sw, sh);
+  engine_.screen.width = geometry_.drawableW;
+  engine_.screen.height = geometry_.drawableH;
   float ddpi = 0;
   int display = SDL_GetWindowDisplayIndex(window_);
   engine_.screen.dpi = (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) ? ddpi : 0;
@@ -250,8 +258,34 @@ void DesktopRuntime::OpenFirstPad() {
 
 void DesktopRuntime::SetFullscreen(bool on) {
   if (!window_ || on == fullscreen_) return;
+  const WindowGeometry before = geometry_;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
   UpdateScreen();
+  settleFrames_ = kSettleFrames;
+  checkFullscreenTook_ = on && fullscreen_;
+  sizeBeforeFullscreenW_ = before.drawableW;
+  sizeBeforeFullscreenH_ = before.drawableH;
+}
+
+void DesktopRuntime::FollowSurfaceSize() {
+  if (settleFrames_ > 0) {
+    --settleFrames_;
+    UpdateScreen();
+    if (settleFrames_ == 0 && checkFullscreenTook_) {
+      checkFullscreenTook_ = false;
+      SDL_DisplayMode desktop;
+      int display = SDL_GetWindowDisplayIndex(window_);
+      bool unchanged = geometry_.drawableW == sizeBeforeFullscreenW_ && geometry_.drawableH == sizeBeforeFullscreenH_;
+      if (unchanged && display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
+          (desktop.w != geometry_.drawableW || desktop.h != geometry_.drawableH))
+        engine_.log.Info("Fullscreen: the window stays " + std::to_string(geometry_.drawableW) + "x" +
+                         std::to_string(geometry_.drawableH) +
+                         " (no window manager carried the request out); the game is laid out for that size");
+    }
+  } else if (++framesSinceCheck_ >= kCheckEveryFrames) {
+    framesSinceCheck_ = 0;
+    UpdateScreen();
+  }
 }
 
 bool DesktopRuntime::Rumble(float low, float high, int durationMs) {
@@ -284,11 +318,7 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
 }
 } // namespace
 
-Vec2 DesktopRuntime::WindowToScreen(float x, float y) const {
-  float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
-  float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
-  return {x * sx, float(drawableH_) - y * sy};
-}
+Vec2 DesktopRuntime::WindowToScreen(float x, float y) const { return geometry_.PointToScreen(x, y); }
 
 void DesktopRuntime::ReleaseAllInput() {
   // Focus went elsewhere: nothing stays held, no pointer stays down.
@@ -310,13 +340,21 @@ void DesktopRuntime::PollInput(Engine& engine) {
     switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
-          e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+      switch (e.window.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
         UpdateScreen();
-      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-        ReleaseAllInput();
-      else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-        quit_ = true;
+        settleFrames_ = kSettleFrames;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllInput(); break;
+      case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+      default: break;
+      }
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -352,7 +390,7 @@ void DesktopRuntime::PollInput(Engine& engine) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      Vec2 p(e.tfinger.x * float(drawableW_), (1.0f - e.tfinger.y) * float(drawableH_));
+      Vec2 p = geometry_.TouchToScreen(e.tfinger.x, e.tfinger.y);
       long long id = (long long)e.tfinger.fingerId;
       auto it = fingers_.find(id);
       if (e.type == SDL_FINGERDOWN) {
@@ -380,6 +418,8 @@ void DesktopRuntime::PollInput(Engine& engine) {
     }
   }
 
+  FollowSurfaceSize();
+
   PadReading r;
   if (pad_) {
     auto axis = [this](SDL_GameControllerAxis a) { return float(SDL_GameControllerGetAxis(pad_, a)) / 32767.0f; };
@@ -400,11 +440,11 @@ void DesktopRuntime::Render(Engine& engine) {
   if (!window_ || !renderer_) return;
   SDL_GL_MakeCurrent(window_, context_);
   renderer_->renderScale = engine.screen.renderScale;
-  renderer_->Draw(engine, drawableW_, drawableH_);
+  renderer_->Draw(engine, geometry_.drawableW, geometry_.drawableH);
   if (captureNext_ && captureTarget_) {
     Screenshot& s = *captureTarget_;
-    s.width = drawableW_;
-    s.height = drawableH_;
+    s.width = geometry_.drawableW;
+    s.height = geometry_.drawableH;
     s.rgba.assign(size_t(s.width) * size_t(s.height) * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -504,8 +544,8 @@ BenchResult DesktopRuntime::Bench(int frames, float frameSeconds) {
   }
   finishEachFrame_ = false;
   r.frames = int(frame.size());
-  r.width = drawableW_;
-  r.height = drawableH_;
+  r.width = geometry_.drawableW;
+  r.height = geometry_.drawableH;
   const char* glName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   r.glRenderer = glName ? glName : "";
   r.frame = Summarize(frame);

@@ -31,6 +31,7 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SdlAudioDevice.h"
+#include "engine/render/WindowGeometry.h"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -118,8 +119,10 @@ public:
   void SetFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
   bool vsyncActive() const { return vsyncActive_; }
-  int drawableWidth() const { return drawableW_; }
-  int drawableHeight() const { return drawableH_; }
+  // The surface as it really is (see WindowGeometry.h); the screen is laid out for it.
+  int drawableWidth() const { return geometry_.drawableW; }
+  int drawableHeight() const { return geometry_.drawableH; }
+  const WindowGeometry& geometry() const { return geometry_; }
   GlRenderer& renderer() { return *renderer_; }
   SdlAudioDevice& audioDevice() { return audio_; }
 
@@ -135,6 +138,7 @@ public:
 
 private:
   void UpdateScreen();
+  void FollowSurfaceSize(); // once a frame, from PollInput
   void OpenFirstPad();
   void ReleaseAllInput();
   Vec2 WindowToScreen(float x, float y) const;
@@ -153,8 +157,17 @@ private:
   bool fullscreen_ = false;
   bool vsyncActive_ = false;
   int refreshHz_ = 60;
-  int drawableW_ = 0, drawableH_ = 0;
-  int windowW_ = 0, windowH_ = 0;
+  WindowGeometry geometry_;
+  bool glxSurface_ = false; // the surface's size is asked of GLX (else EGL)
+  // The surface's size is asked again every frame for a while after anything that may
+  // change it (a window manager resizes when it gets round to it, and SDL may not say),
+  // and now and then otherwise.
+  static constexpr int kSettleFrames = 90;     // about 1.5 s at 60 frames a second
+  static constexpr int kCheckEveryFrames = 30; // each asks the window system once (tens of µs)
+  int settleFrames_ = 0;
+  int framesSinceCheck_ = 0;
+  bool checkFullscreenTook_ = false;
+  int sizeBeforeFullscreenW_ = 0, sizeBeforeFullscreenH_ = 0;
   unsigned mouseButtons_ = 0;
   std::map<long long, int> fingers_; // SDL finger id -> slot (pointer id 1 + slot)
 

@@ -37,7 +37,7 @@ CareerResult Career(const std::string& path, int events, uint64_t seed, FakeGame
   return RunCareer(e, {events, seed});
 }
 
-TEST(Career, AFreshPlayerEarnsTheOvalsMedalsAndTheFileKeepsWhatTheLinesSay) {
+TEST(Career, AFreshPlayerMedalsEveryEventOfTheSixTracksAndTheFileKeepsWhatTheLinesSay) {
   TempDir dir;
   const std::string path = dir.File("save.db");
   FakeGameServices gs;
@@ -64,6 +64,14 @@ TEST(Career, AFreshPlayerEarnsTheOvalsMedalsAndTheFileKeepsWhatTheLinesSay) {
   EXPECT_EQ(r.events.back().balance, 10500 - 10000 + paid) << "the start, less the first car, plus every run's coins";
   EXPECT_EQ(std::stoi(last["medals"]), int(r.events.size())) << "each event played once, each to a medal";
   EXPECT_GE(std::stoi(last["unlocked"]), 2) << "five oval medals open the second track";
+  // One career opens every track and medals all thirty events.
+  EXPECT_EQ(r.events.size(), keys::kEventKeys.size());
+  EXPECT_EQ(r.unlocked, 6);
+  EXPECT_EQ(r.medals, 30);
+  // The coins of the first three tracks buy the second car before the fourth track opens.
+  ASSERT_GT(r.events.size(), 15u);
+  EXPECT_EQ(r.events[15].event, "Creature_Event_1");
+  EXPECT_GE(r.events[14].balance, 10000) << "after " << r.events[14].event;
   // The menu's own keys, made on the way as a player passes them.
   EXPECT_EQ(saved.GetInt(keys::kCompletedTutorial), 1);
   EXPECT_EQ(saved.GetString(keys::kLanguage), "english");

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Monument, EventEndToEnd,
 INSTANTIATE_TEST_SUITE_P(TheKey, EventEndToEnd,
                          ::testing::Values("TheKey_Event_1", "TheKey_Event_2", "TheKey_Event_3", "TheKey_Event_4",
                                            "TheKey_Event_5"));
+INSTANTIATE_TEST_SUITE_P(Creature, EventEndToEnd,
+                         ::testing::Values("Creature_Event_1", "Creature_Event_2", "Creature_Event_3", "Creature_Event_4",
+                                           "Creature_Event_5"));
 INSTANTIATE_TEST_SUITE_P(Serpent, EventEndToEnd,
                          ::testing::Values("Serpent_Event_1", "Serpent_Event_2", "Serpent_Event_3", "Serpent_Event_4",
                                            "Serpent_Event_5"));
