@@ -32,6 +32,8 @@ namespace cs {
 namespace {
 
 constexpr float kInfieldReach = 30; // world units the finish volume reaches into the infield
+constexpr float kCheckpointSpacing = 25; // world units between checkpoints along the driving line
+constexpr float kCheckpointInfield = 6.5f; // world units a checkpoint reaches past a bend's inner edge
 
 // --- the event's pieces --------------------------------------------------------------------
 
@@ -79,6 +81,12 @@ FinishGate& BuildFinish(Engine& e, Transform* rt, const TrackLayout& t, const Bu
   gate.direction = ev.direction == TravelDirection::Reverse ? -1.0f : 1.0f;
   gate.requiredDistance = ev.RunLaps() * track.length;
   gate.armDistance = std::min(30.0f, gate.requiredDistance * 0.5f);
+  // The checkpoints span the road and, on a bend's outside, its run-off up to the barrier,
+  // but only a step past the bend's inner edge: a car that cuts a bend across the grass
+  // misses the ones in it, while a slide that clips an apex does not.
+  gate.laps = ev.laps;
+  gate.checkpoints = FinishGate::Place(*track.drivingLine, centre, centre.Evaluate(ev.startAt), p, ev.laps, kCheckpointSpacing,
+                                       half + kCheckpointInfield, outer + 1);
 
   GameObject& stripe = MeshObject(e, "FinishStripe", &fin.transform(),
                                   CheckerStrip(t.width, 1.6f, 2, Color{0.95f, 0.95f, 0.95f, 1}, Color{0.08f, 0.08f, 0.08f, 1}),

@@ -73,7 +73,9 @@ GarageParts BuildGarage(Engine& e, ContentLibrary& content, Vec3 standAt) {
   customize.modeBeep = FindClip(*clips, "ui_forward", e.log);
   customize.availableColors = GaragePaletteOrFallback(GaragePalettePath(content.dataDir()), content.cars(), e.log);
 
-  return {wallet, picker, customize, rotator};
+  std::vector<std::string> names;
+  for (const CarData& car : content.cars()) names.push_back(car.name);
+  return {wallet, picker, customize, rotator, std::move(names)};
 }
 
 } // namespace cs

@@ -2,6 +2,9 @@
 // The garage's side of the menu scene: the wallet, the car picker and the customization
 // screen (one object each), and the display stand with the sixteen cars on it, each built
 // by its car template in its saved look and hidden until the garage shows it.
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 
 namespace cs {
@@ -18,6 +21,7 @@ struct GarageParts {
   CarSelector& picker;
   CustomizeSelector& customize;
   RotateCar& rotator;
+  std::vector<std::string> carNames; // the cars' names, in the picker's order
 };
 
 // `standAt`: where the stand goes (the showcase's place, so the menu camera frames both).

@@ -1,5 +1,6 @@
 #include "driving/VirtualWheel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -30,6 +31,12 @@ void VirtualWheel::PointAt(Vec2 d) {
   wheelImg->transform().SetRotation(AngleAxis(angle - 90.0f, vec3::forward));
 }
 
+void VirtualWheel::TurnBy(float degrees) {
+  if (!wheelImg) FindImages();
+  if (!wheelImg || !std::isfinite(degrees)) return;
+  wheelImg->transform().SetRotation(AngleAxis(Rotation() + degrees, vec3::forward));
+}
+
 void VirtualWheel::OnPointerDown(PointerEventData& e) { OnDrag(e); } // a tap already turns it
 
 void VirtualWheel::OnDrag(PointerEventData& e) {
@@ -47,6 +54,36 @@ void VirtualWheel::Update() {
   // A pad's stick points the knob the way a finger in that direction would.
   Vec2 s = engine().input.stick;
   if (glm::length(s) > 0.5f) PointAt(s);
+  StepWithArrows();
+}
+
+void VirtualWheel::StepWithArrows() {
+  // Only while the wheel shows: no turning behind the start panel, the pause overlay or
+  // the results.
+  if (!wheelImg || !wheelImg->isActiveAndEnabled()) {
+    arrowHeld_ = 0;
+    return;
+  }
+  const Input& in = engine().input;
+  const int direction = (in.GetKey(Key::Left) ? 1 : 0) - (in.GetKey(Key::Right) ? 1 : 0); // left: counter-clockwise
+  if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right)) {
+    // A fresh press steps at once and starts the hold over (both held: they cancel out).
+    arrowHeld_ = 0;
+    nextStepAt_ = keyRepeatDelay;
+    TurnBy(float(direction) * keyStep);
+    return;
+  }
+  if (direction == 0) {
+    arrowHeld_ = 0;
+    return;
+  }
+  // Held: steps at a steady pace of game time, so a stopped clock stops them too.
+  arrowHeld_ += engine().time.deltaTime();
+  const float every = std::max(keyRepeatEvery, 0.01f);
+  for (int steps = 0; arrowHeld_ >= nextStepAt_ && steps < 8; ++steps) {
+    TurnBy(float(direction) * keyStep);
+    nextStepAt_ += every;
+  }
 }
 
 } // namespace cs

@@ -56,20 +56,21 @@ void RatePrompt::OpenOverlay() {
   StretchRect(backdrop);
   backdrop.AddComponent<Image>().color = {0, 0, 0, 0.6f};
   GameObject& card = engine_.CreateObject("Card", &rt);
-  PlaceRect(card, {0.5f, 0.5f}, {0, 0}, {1100, 560});
+  PlaceRect(card, {0.5f, 0.5f}, {0, 0}, {1240, 620});
   card.AddComponent<Image>().color = {0.12f, 0.14f, 0.19f, 1};
   Transform& ct = card.transform();
   const Services& services = ServicesOf(engine_);
   auto caption = [&](const std::string& id) { return services.texts().Get(id, &store_, &engine_.log); };
-  AddLabel(engine_, ct, "Title", caption(settings_.title), {0, 170}, {1000, 100}, 60, {.bold = true});
-  AddLabel(engine_, ct, "Message", caption(settings_.message), {0, 50}, {1000, 90}, 38);
+  // Room for two lines of title and of message: in several languages neither fits on one.
+  AddLabel(engine_, ct, "Title", caption(settings_.title), {0, 185}, {1160, 160}, 54, {.bold = true});
+  AddLabel(engine_, ct, "Message", caption(settings_.message), {0, 35}, {1160, 120}, 36);
   ButtonStyle style;
-  style.fontSize = 40;
+  style.fontSize = 38;
   style.color = {0.2f, 0.45f, 0.3f, 1};
-  AddButton(engine_, ct, "RateBTN", caption(settings_.rate), {-340, -160}, {300, 110}, style).AddListener([this] { Rate(); });
+  AddButton(engine_, ct, "RateBTN", caption(settings_.rate), {-390, -195}, {360, 110}, style).AddListener([this] { Rate(); });
   style.color = {0.25f, 0.27f, 0.32f, 1};
-  AddButton(engine_, ct, "LaterBTN", caption(settings_.later), {0, -160}, {300, 110}, style).AddListener([this] { Later(); });
-  AddButton(engine_, ct, "NeverBTN", caption(settings_.never), {340, -160}, {300, 110}, style).AddListener([this] { Never(); });
+  AddButton(engine_, ct, "LaterBTN", caption(settings_.later), {0, -195}, {360, 110}, style).AddListener([this] { Later(); });
+  AddButton(engine_, ct, "NeverBTN", caption(settings_.never), {390, -195}, {360, 110}, style).AddListener([this] { Never(); });
 }
 
 void RatePrompt::CloseOverlay() {

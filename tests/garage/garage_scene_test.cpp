@@ -3,6 +3,7 @@
 // an event, back) leaves exactly the balance and keys the rules give, in a real save file.
 #include <gtest/gtest.h>
 
+#include "content/CarData.h"
 #include "content/Scenes.h"
 #include "content/bots/EventRun.h"
 #include "engine/core/Engine.h"
@@ -239,6 +240,38 @@ TEST(GarageScene, EachModeTabSwingsTheCarToShowItsPart) {
       EXPECT_LT(Angle(rotator.transform().localRotation, Euler(0, t.yaw, 0)), 0.5f) << t.tab;
     }
   }
+}
+
+} // namespace
+} // namespace cs
+
+namespace cs {
+namespace {
+
+TEST(GarageScene, TheCaptionNamesTheCarOnTheStandAsThePickerSteps) {
+  Engine e(5);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  OwnedCarZero(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  m.Tap("GarageBTN");
+  m.Wait();
+  auto name = [&] { return e.Find("GarageCarNameText")->GetComponent<Text>()->text; };
+  auto count = [&] { return e.Find("GarageCarCountText")->GetComponent<Text>()->text; };
+  std::vector<CarData> list = LoadCarList(e.dataDir, e.log);
+  ASSERT_EQ(list.size(), 16u);
+  EXPECT_EQ(name(), list[0].name);
+  EXPECT_EQ(count(), "1 / 16");
+  m.Tap("GarageLeftBTN"); // wraps to the last car
+  EXPECT_EQ(name(), list[15].name);
+  EXPECT_EQ(count(), "16 / 16");
+  m.Tap("GarageRightBTN");
+  m.Tap("GarageRightBTN");
+  EXPECT_EQ(name(), list[1].name);
+  EXPECT_EQ(count(), "2 / 16");
 }
 
 } // namespace

@@ -94,10 +94,11 @@ EventRunResult PlayRun(Engine& e, const std::string& name, const std::function<v
     if (endShownAt < 0 && Shown(run->endPanel)) endShownAt = clock;
     if (Shown(run->replayButton) || (endShownAt >= 0 && clock - endShownAt >= kResultsHold + kFrame)) break;
     if (clock > limit) {
-      char buf[200];
+      char buf[256];
       if (gateRef)
-        std::snprintf(buf, sizeof buf, "the run did not reach its results within %.0f s of game time (%.0f of %.0f units driven)",
-                      double(limit), double(gateRef->travelled), double(gateRef->requiredDistance));
+        std::snprintf(buf, sizeof buf, "the run did not reach its results within %.0f s of game time (%.0f of %.0f units driven, %d of %d checkpoints passed)",
+                      double(limit), double(gateRef->travelled), double(gateRef->requiredDistance), gateRef->nextCheckpoint,
+                      int(gateRef->checkpoints.size()));
       else
         std::snprintf(buf, sizeof buf, "the run did not reach its results within %.0f s of game time", double(limit));
       return Fail(r, buf);

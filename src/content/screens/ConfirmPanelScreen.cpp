@@ -23,6 +23,7 @@ void BuildConfirmPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Text& price = AddCaption(e, ct, "PriceText", "", {0, 40}, {840, 100}, {64, kCoins, true});
   Button& confirm = kit.AddButton(ct, "ConfirmBTN", "confirm.confirm", {-200, -150}, {340, 120}, ButtonRole::Primary, 44);
   Button& cancel = kit.AddButton(ct, "CancelBTN", "confirm.cancel", {200, -150}, {340, 120}, ButtonRole::Secondary, 44);
+  cancel.isCancel = true;
   Bind(confirm, garage.wallet, &PurchaseManager::ConfirmPurchase);
   Bind(cancel, garage.wallet, &PurchaseManager::CancelPurchase);
   garage.wallet.moreBalanceTexts.push_back(&AddCoinBalance(kit, rt, "ConfirmCoins"));

@@ -78,6 +78,7 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
   screen.priceText = &price;
 
   Button& back = kit.AddButton(rt, "CustomizeBackBTN", "menu.back", {0, 0}, {360, 110}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   PlaceRect(back.gameObject(), {0, 0}, {240, 110}, {360, 110});
   MenuManager* m = &menu;
   CarSelector* p = &garage.picker;

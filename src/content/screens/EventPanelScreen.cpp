@@ -82,12 +82,14 @@ void BuildEventPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, E
   Bind(right, picker, &EventSelector::CycleRight);
   Button& begin = kit.AddButton(ct, "EventBeginBTN", "track.begin", {0, -300}, {460, 130}, ButtonRole::Primary, 56);
   Bind(begin, picker, &EventSelector::Begin);
+  begin.isDefault = true; // Enter begins the event on show (a locked one covers it)
   picker.beginButton = &begin;
   picker.beginImage = begin.GetComponent<Image>();
   picker.beginText = CaptionOf(begin);
   picker.lockPanel = &lock;
 
   Button& back = kit.AddButton(rt, "EventsBackBTN", "menu.back", {0, 0}, {360, 110}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   PlaceRect(back.gameObject(), {0, 0}, {240, 110}, {360, 110});
   MenuManager* m = &menu;
   EventSelector* p = &picker;

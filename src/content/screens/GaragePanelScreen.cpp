@@ -5,6 +5,7 @@
 #include "content/GarageDisplay.h"
 #include "content/screens/MenuScreens.h"
 #include "frontend/MenuManager.h"
+#include "garage/CarNameLabel.h"
 #include "garage/CarSelector.h"
 #include "garage/CustomizeSelector.h"
 #include "garage/PurchaseManager.h"
@@ -35,6 +36,17 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   GameObject& content = AddUiObject(e, rt, "GarageContent");
   StretchRect(content);
   Transform& ct = content.transform();
+
+  // Which car stands on the display, under the title.
+  GameObject& nameBox = AddUiObject(e, ct, "GarageCarName");
+  PlaceRect(nameBox, {0, 1}, {610, -240}, {1100, 150});
+  CarNameLabel& carName = nameBox.AddComponent<CarNameLabel>();
+  carName.carSelector = &picker;
+  carName.carNames = garage.carNames;
+  carName.nameText = &AddCaption(e, nameBox.transform(), "GarageCarNameText", "", {0, 25}, {1100, 80},
+                                 {60, kText, true, TextAnchor::MiddleLeft});
+  carName.countText = &AddCaption(e, nameBox.transform(), "GarageCarCountText", "", {0, -45}, {1100, 60},
+                                  {36, kMutedText, true, TextAnchor::MiddleLeft});
 
   wallet.coinBalanceText = &AddCoinBalance(kit, ct, "GarageCoins");
   Button& free = kit.AddButton(ct, "FreeCoinsBTN", "garage.freeCoins", {0, 0}, {400, 100}, ButtonRole::Reward, 36);
@@ -79,6 +91,7 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   for (GameObject* o : {&drive.gameObject(), &buyObj, &customize.gameObject()}) o->SetActive(false);
 
   Button& back = kit.AddButton(rt, "GarageMainMenuBTN", "menu.mainMenu", {0, 0}, {420, 110}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   PlaceRect(back.gameObject(), {0, 0}, {270, 110}, {420, 110});
   back.AddListener([m, p] {
     if (!m->canCycle) return;

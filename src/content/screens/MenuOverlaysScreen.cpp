@@ -51,9 +51,12 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
     Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {pair ? -210.0f : 0.0f, -250},
                               {pair ? 400.0f : 420.0f, 120}, pair ? ButtonRole::Secondary : ButtonRole::Primary, 48);
     Bind(b, menu, next);
+    // Enter presses the page's primary button.
+    b.isDefault = !pair;
     if (pair) {
       Button& x = kit.AddButton(pt, extra.name, extra.caption, {210, -250}, {400, 120}, ButtonRole::Primary, 44);
       x.AddListener(extra.onClick);
+      x.isDefault = true;
     }
     page.SetActive(i == 1); // the first page shows, the others wait
     pageList.push_back(&page);

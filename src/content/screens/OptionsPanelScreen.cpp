@@ -80,6 +80,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
 
   Button& reset = kit.AddButton(ct, "ResetBTN", "options.reset", {-230, -365}, {540, 100}, ButtonRole::Plain, 30);
   Button& back = kit.AddButton(ct, "OptionsBackBTN", "menu.back", {300, -365}, {360, 100}, ButtonRole::Secondary, 40);
+  back.isCancel = true;
   Bind(back, menu, &MenuManager::MainMenu);
 
   // Deleting every key cannot be undone: the reset control only opens this confirmation.
@@ -92,6 +93,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   kit.Caption(dt, "ResetBody", "reset.body", {0, 0}, {880, 170}, kBody);
   Button& confirm = kit.AddButton(dt, "ResetConfirmBTN", "reset.confirm", {-210, -170}, {360, 110}, ButtonRole::Secondary, 40);
   Button& cancel = kit.AddButton(dt, "ResetCancelBTN", "confirm.cancel", {210, -170}, {360, 110}, ButtonRole::Primary, 40);
+  cancel.isCancel = true;
   dialog.SetActive(false);
   UiMotion& dialogMotion = AddPopMotion(dialog, 0.25f, 0.15f);
   IUiMotion* dm = &dialogMotion;

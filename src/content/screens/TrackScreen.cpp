@@ -44,8 +44,9 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
       std::string number = FillText(text("track.eventNumber"), {{"number", n}, {"count", count}});
       AddCaption(e, pt, "EventNumber", number, {0, -20}, {860, 50}, kSmall);
     }
-    Bind(AddButton(e, pt, "BeginBTN", text("track.begin"), {0, -145}, {420, 130}, ButtonRole::Primary, 56), em,
-         &EventManager::Begin);
+    Button& begin = AddButton(e, pt, "BeginBTN", text("track.begin"), {0, -145}, {420, 130}, ButtonRole::Primary, 56);
+    Bind(begin, em, &EventManager::Begin);
+    begin.isDefault = true;
     Bind(AddButton(e, pt, "StartMenuBTN", text("common.menu"), {0, -245}, {220, 60}, ButtonRole::Secondary, 30), em,
          &EventManager::MainMenu);
   }
@@ -128,8 +129,10 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     em.pausePanel = &p;
     Transform& pt = p.transform();
     AddCaption(e, pt, "PausedText", text("pause.title"), {0, 260}, {900, 160}, kScreenTitle);
-    Bind(AddButton(e, pt, "ResumeBTN", text("pause.resume"), {0, 70}, {520, 120}, ButtonRole::Primary), em,
-         &EventManager::TogglePause);
+    Button& resume = AddButton(e, pt, "ResumeBTN", text("pause.resume"), {0, 70}, {520, 120}, ButtonRole::Primary);
+    Bind(resume, em, &EventManager::TogglePause);
+    resume.isDefault = true;
+    resume.isCancel = true; // Escape resumes as it paused
     Bind(AddButton(e, pt, "PauseRestartBTN", text("common.restart"), {0, -80}, {520, 120}, ButtonRole::Secondary), em,
          &EventManager::Restart);
     Bind(AddButton(e, pt, "PauseMenuBTN", text("common.menu"), {0, -230}, {520, 120}, ButtonRole::Secondary), em,
@@ -180,6 +183,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
 
   // --- controls: the pause button and the controls appear with the countdown ---
   Bind(*hud.pauseButton, em, &EventManager::TogglePause);
+  hud.pauseButton->isCancel = true; // Escape pauses while the button shows; RESUME takes it then
   em.wheelImage = hud.wheelImage;
   em.brakeImage = hud.brakeImage;
   em.pauseImage = hud.pauseImage;

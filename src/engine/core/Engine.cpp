@@ -319,6 +319,7 @@ void Engine::Frame(float realDt) {
   // 1. input
   if (backend_) backend_->PollInput(*this);
   ui_->Process(input.TakePointerEvents());
+  ui_->ProcessKeys(input);
   RunPendingStarts();
 
   // 2. fixed steps

@@ -2,7 +2,8 @@
 // The engine: owns the objects of the loaded scenes and runs the frame.
 //
 // Frame order (Frame):
-//   1. input is polled (backend), pointer events go to the UI event system
+//   1. input is polled (backend), pointer events and the Space / Enter / Escape keys go to
+//      the UI event system
 //   2. while the accumulated scaled time holds a fixed step: FixedUpdate of all components,
 //      one physics step, then trigger and collision callbacks
 //   3. Update

@@ -1,5 +1,5 @@
 // Sections: raycast (canvas order, tree walk, canvas groups) · handler lookup · pointer
-// phases (down, move, up) · selection.
+// phases (down, move, up) · selection · keys (focused, default and cancel buttons).
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
@@ -99,13 +99,23 @@ void EventSystem::Reset() {
   selected_ = nullptr;
 }
 
-EventSystem::RaycastHit EventSystem::RaycastDetailed(Vec2 screen) const {
+namespace {
+
+// The live root canvases, bottom first: sorting order, then hierarchy order.
+std::vector<Canvas*> SortedCanvases(const Engine& engine) {
   std::vector<Canvas*> canvases;
-  for (GameObject* o : engine_.objects())
+  for (GameObject* o : engine.objects())
     if (!o->transform().parent()) CollectCanvases(*o, canvases);
   // Stable: equal sorting orders keep hierarchy order, the later one on top.
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return canvases;
+}
+
+} // namespace
+
+EventSystem::RaycastHit EventSystem::RaycastDetailed(Vec2 screen) const {
+  std::vector<Canvas*> canvases = SortedCanvases(engine_);
   const Screen& s = engine_.screen;
   for (size_t i = canvases.size(); i-- > 0;) {
     GameObject& root = canvases[i]->gameObject();
@@ -213,6 +223,57 @@ void EventSystem::UpdateSelection(GameObject* hit) {
   for (Transform* t = hit ? &hit->transform() : nullptr; t && !button; t = t->parent())
     if (Button* b = t->gameObject().GetComponent<Button>(); b && b->isActiveAndEnabled()) button = b;
   selected_ = (button && button->IsInteractable()) ? &button->gameObject() : nullptr;
+}
+
+// --- keys --------------------------------------------------------------------------------
+
+bool EventSystem::IsReachable(const Button& button) const {
+  const GameObject& o = button.gameObject();
+  if (o.IsDestroyed() || !button.isActiveAndEnabled() || !button.IsInteractable()) return false;
+  // Where a finger would press it: the middle of its rectangle. An overlay over it, a hidden
+  // picture or a panel scaled to nothing takes the press away, for the keys as for a finger.
+  UIFrame f = FrameOf(o);
+  Vec4 middle = f.toScreen * Vec4(f.rect.x + f.rect.width * 0.5f, f.rect.y + f.rect.height * 0.5f, 0, 1);
+  if (!std::isfinite(middle.x) || !std::isfinite(middle.y)) return false;
+  RaycastHit hit = RaycastDetailed({middle.x, middle.y});
+  if (hit.swallowedBy || !hit.target) return false;
+  return FindHandler<IPointerClickHandler>(hit.target) == &o;
+}
+
+namespace {
+
+// Top-most first, as the raycast tries them: later siblings before earlier ones, children
+// before their parent.
+template <class F> Button* FindTopMost(GameObject& o, F&& accept) {
+  if (!Live(o)) return nullptr;
+  const auto& kids = o.transform().children();
+  for (size_t i = kids.size(); i-- > 0;)
+    if (Button* b = FindTopMost(kids[i]->gameObject(), accept)) return b;
+  Button* b = o.GetComponent<Button>();
+  return b && accept(*b) ? b : nullptr;
+}
+
+} // namespace
+
+Button* EventSystem::FindKeyButton(bool cancel) const {
+  std::vector<Canvas*> canvases = SortedCanvases(engine_);
+  auto accept = [&](const Button& b) { return (cancel ? b.isCancel : b.isDefault) && IsReachable(b); };
+  for (size_t i = canvases.size(); i-- > 0;)
+    if (Button* b = FindTopMost(canvases[i]->gameObject(), accept)) return b;
+  return nullptr;
+}
+
+void EventSystem::ProcessKeys(const Input& input) {
+  if (input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::Return)) {
+    Button* focused = nullptr;
+    if (GameObject* s = selected_.get())
+      if (Button* b = s->GetComponent<Button>(); b && IsReachable(*b)) focused = b;
+    if (Button* b = focused ? focused : FindKeyButton(false)) b->Click();
+  }
+  // A cancel press after Enter's click sees the screen as that click left it (a panel it
+  // hid no longer offers its buttons).
+  if (input.GetKeyDown(Key::Escape))
+    if (Button* b = FindKeyButton(true)) b->Click();
 }
 
 } // namespace cs

@@ -7,8 +7,8 @@
 // its parents with an IPointerDownHandler (else one with an IPointerClickHandler), drags to
 // the first with an IDragHandler, both chosen at the press and kept until the up. The up
 // goes to the press receiver, and a click follows when a raycast at the up position leads
-// to that same receiver. A press on an interactable Button selects it; a press elsewhere
-// clears the selection.
+// to that same receiver. A press on an interactable Button selects it (the focus of the
+// Space and Enter keys); a press elsewhere clears the selection.
 #include <map>
 #include <vector>
 
@@ -23,6 +23,14 @@ class EventSystem {
 public:
   explicit EventSystem(Engine& engine);
   void Process(std::vector<PointerEvent> events);
+  // Space / Enter and Escape went down this frame: press the focused, default or cancel
+  // button (see Button in UI.h).
+  void ProcessKeys(const Input& input);
+  // Whether a pointer at the middle of the button would press it now: shown, interactable,
+  // and not under anything else that takes pointers.
+  bool IsReachable(const Button& button) const;
+  // The top-most reachable button marked default (cancel: marked cancel), or null.
+  Button* FindKeyButton(bool cancel) const;
   void Reset(); // scene loads: drop pointer state and selection
 
   // Top-most raycast target under a screen point (canvas sorting order, then hierarchy

@@ -133,9 +133,16 @@ public:
 
 // A button: normal / pressed / disabled looks (tints of its target graphic), and a click
 // on release over the same button while interactable.
+//
+// Keys (the event system's ProcessKeys): Space or Enter presses the focused button (the one a
+// pointer last pressed), else the screen's default button; Escape presses its cancel button.
+// A screen marks them; a marked button counts only while a pointer could press it now (shown,
+// interactable, not covered by an overlay), and of several the top-most is pressed.
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
 public:
   bool interactable = true;
+  bool isDefault = false; // Space / Enter press it when no other button has the focus
+  bool isCancel = false;  // Escape presses it
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};

@@ -33,9 +33,11 @@ struct DragOnly : Component, IDragHandler {
   void OnDrag(PointerEventData& e) override { positions.push_back(e.position); }
 };
 
-struct UiFixture : ::testing::Test {
+// The engine and the builders; UiFixture below makes it a test fixture, and a table of
+// cases can make a fresh one per case.
+struct UiScene {
   Engine e;
-  UiFixture() {
+  UiScene() {
     e.screen.width = 1920;
     e.screen.height = 1080;
   }
@@ -69,5 +71,7 @@ struct UiFixture : ::testing::Test {
   // Screen point of a canvas-unit offset from the centre, on a scale-1 canvas.
   static Vec2 At(float x, float y) { return {960 + x, 540 + y}; }
 };
+
+struct UiFixture : ::testing::Test, UiScene {};
 
 } // namespace cs::uitest
