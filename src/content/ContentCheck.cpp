@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "content/CarData.h"
 #include "content/EventData.h"
@@ -18,8 +19,15 @@
 #include "engine/spline/Spline.h"
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
+#include "events/EventSelector.h"
+#include "events/LeaderboardManager.h"
 #include "frontend/MenuManager.h"
+#include "garage/CarSelector.h"
 #include "platform/GameServiceIds.h"
+#include "platform/IGameServices.h"
+#include "platform/MemoryStore.h"
+#include "platform/Services.h"
+#include "platform/StoreKeys.h"
 #include "platform/Layers.h"
 #include "platform/SceneNames.h"
 #include "platform/TextTable.h"
@@ -182,7 +190,19 @@ struct SceneCheck {
       if (!AnyNamed(name)) Problem(std::string("no object named \"") + name + "\"");
   }
 
+  // Every event the picker lists can be begun, and the menu's tutorial buttons load a
+  // tutorial.
+  void Picker(const EventSelector& picker) {
+    for (const GameObject* o : picker.objects)
+      if (o && !e.HasScene(o->name))
+        Problem("the event picker lists \"" + o->name + "\", which is not a registered scene (BEGIN cannot load it)");
+  }
+
   void Menu(MenuManager& menu) {
+    if (!menu.tutorialScene.empty() && !e.HasScene(menu.tutorialScene))
+      Problem("the tutorial buttons load \"" + menu.tutorialScene + "\", which is not a registered scene");
+    else if (!menu.tutorialScene.empty() && !scenes::IsTutorial(menu.tutorialScene))
+      Problem("the tutorial buttons load \"" + menu.tutorialScene + "\", whose name does not hold \"Tutorial\"");
     const std::pair<const char*, GameObject*> panels[] = {
         {"MainPanel", menu.mainPanel},         {"GaragePanel", menu.garagePanel},
         {"EventPanel", menu.eventPanel},       {"CustomizePanel", menu.customizePanel},
@@ -260,6 +280,124 @@ std::vector<std::string> CheckScene(Engine& e, const std::string& scene) {
   }
   std::vector<MenuManager*> menus = check.AllOf<MenuManager>();
   if (!menus.empty()) check.Menu(*menus.front());
+  for (EventSelector* picker : check.AllOf<EventSelector>()) check.Picker(*picker);
+  return out;
+}
+
+std::vector<std::string> CheckCarIndexes(const std::string& dataDir) {
+  std::vector<std::string> out;
+  const std::string folder = dataDir + "/cars";
+  std::error_code ec;
+  bool gap = false;
+  for (int i = 0; i < CarSelector::kCollectorCars; ++i) {
+    const std::string file = folder + "/car_" + std::to_string(i) + ".json";
+    const std::string what = "car index " + std::to_string(i);
+    if (!fs::exists(file, ec)) {
+      // The car list is read up to the first missing number.
+      out.push_back(file + ": no such file, so no " + what + (gap ? "" : " and no car after it") +
+                    " (the garage and the collector achievement count indexes 0 to " +
+                    std::to_string(CarSelector::kCollectorCars - 1) + ")");
+      gap = true;
+      continue;
+    }
+    CarData car;
+    std::string error;
+    if (!LoadCarData(file, car, error))
+      out.push_back(file + ": " + what + " is refused, so every later car moves down one place in the car list and "
+                    "the saved car indexes name other cars");
+  }
+  return out;
+}
+
+namespace {
+
+// A signed-in player's game services that keep every achievement reported.
+class ReportedAchievements final : public IGameServices {
+public:
+  std::vector<std::string> reported;
+  void SetDebugLogging(bool) override {}
+  void Activate() override {}
+  void Authenticate(std::function<void(bool)> onDone) override {
+    if (onDone) onDone(true);
+  }
+  bool IsAuthenticated() const override { return true; }
+  void ReportScore(int64_t, std::string_view, std::function<void(bool)> onDone) override {
+    if (onDone) onDone(true);
+  }
+  void ReportProgress(std::string_view id, double) override { reported.emplace_back(id); }
+  void ShowLeaderboard(std::string_view) override {}
+  void ShowAllLeaderboards() override {}
+  void ShowAchievements() override {}
+};
+
+// A save in which every achievement has been earned: every event in platinum, the sixteen
+// cars owned, a part of every kind bought, the records reached.
+void EarnEverything(IStore& store) {
+  for (std::string_view event : keys::kEventKeys) store.SetString(event, "platinum");
+  for (int i = 0; i < CarSelector::kCollectorCars; ++i) store.SetInt(keys::CarKey(i, keys::kPurchasedSuffix), 1);
+  for (std::string_view flag : {keys::kBoughtPaint, keys::kBoughtWheels, keys::kBoughtHood, keys::kBoughtSpoiler})
+    store.SetInt(flag, 1);
+  store.SetInt(keys::kFirstCar, 1);
+  store.SetInt(keys::kFirstMedal, 1);
+  store.SetInt(keys::kHasPlayed, 1);
+  store.SetInt(keys::kAlreadyAuthenticated, 1);
+  store.SetInt(keys::kRecord, 10000);
+}
+
+} // namespace
+
+std::vector<std::string> AchievementsReportedByTheMenu(const std::string& dataDir, const GameServiceIds& ids) {
+  // An engine of its own, so the save and the services of the checked engine stay as they are.
+  Engine probe(1);
+  probe.dataDir = dataDir;
+  probe.log.echo = false;
+  MemoryStore earned;
+  ReportedAchievements reports;
+  EarnEverything(earned);
+  Services& services = ServicesOf(probe);
+  services.SetStore(earned);
+  services.SetGameServices(reports);
+  services.SetGameServiceIds(ids);
+  RegisterScenes(probe); // its faults are the scene check's
+  if (!probe.HasScene(scenes::kMainMenu)) return {};
+  probe.LoadSceneNow(scenes::kMainMenu);
+  for (int i = 0; i < 30; ++i) probe.Frame(1.0f / 60.0f);
+  LeaderboardManager::CheckAchievementUnlock(probe);
+  return reports.reported;
+}
+
+std::vector<std::string> CheckAchievements(Engine& e) {
+  std::vector<std::string> out;
+  const std::string file = GameServiceIds::DefaultPath(e.dataDir);
+  GameServiceIds ids;
+  Log quiet; // the file's own faults are the data check's
+  ids.Load(file, quiet);
+
+  // Every achievement a component reports goes through one of these constants.
+  std::vector<const ServiceId*> reportedByTheGame = ids.Achievements();
+  for (const ServiceId* id : {&ids.achievement_record_100, &ids.achievement_record_500, &ids.achievement_record_10000})
+    reportedByTheGame.push_back(id);
+  std::set<std::string> configured, unconfiguredNames;
+  for (const ServiceId* id : reportedByTheGame)
+    if (id->configured()) configured.insert(id->value());
+  for (const ServiceId* id : reportedByTheGame)
+    if (!id->configured()) {
+      unconfiguredNames.insert(std::string(id->name()));
+      out.push_back(file + ": the achievement \"" + std::string(id->name()) +
+                    "\" that the game reports is not configured (it would be reported under its bare name)");
+    }
+
+  // What the components report in practice.
+  if (!e.HasScene(scenes::kMainMenu)) return out;
+  const std::vector<std::string> reported = AchievementsReportedByTheMenu(e.dataDir, ids);
+  if (reported.empty())
+    out.push_back(std::string(scenes::kMainMenu) + ": with every achievement earned, the menu reported none");
+  std::set<std::string> seen;
+  for (const std::string& id : reported) {
+    if (configured.count(id) || unconfiguredNames.count(id) || !seen.insert(id).second) continue;
+    out.push_back(std::string(scenes::kMainMenu) + ": reports the achievement \"" + id + "\", which " + file +
+                  " does not configure");
+  }
   return out;
 }
 
@@ -273,6 +411,8 @@ std::vector<std::string> CheckContent(Engine& e) {
   std::sort(scenes.begin(), scenes.end(), [](const SceneInfo& a, const SceneInfo& b) { return a.buildIndex < b.buildIndex; });
   for (const SceneInfo& s : scenes)
     for (std::string& p : CheckScene(e, s.name)) out.push_back(std::move(p));
+  for (std::string& p : CheckCarIndexes(e.dataDir)) out.push_back(std::move(p));
+  for (std::string& p : CheckAchievements(e)) out.push_back(std::move(p));
   return out;
 }
 

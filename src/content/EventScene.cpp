@@ -134,7 +134,8 @@ Camera& BuildTrackCamera(Engine& e, const TrackLayout& t, const BuiltTrack& trac
   Vec3 camPos = startP - startF * t.trackCamera.back + outward * t.trackCamera.side + Vec3(0, t.trackCamera.height, 0);
   GameObject& tc = e.CreateObject("TrackCamera");
   tc.transform().localPosition = camPos;
-  tc.transform().localRotation = LookAt(camPos, startP + startF * t.trackCamera.lookAhead + Vec3(0, 1, 0));
+  tc.transform().localRotation =
+      LookAt(camPos, startP + startF * t.trackCamera.lookAhead - outward * t.trackCamera.lookAcross + Vec3(0, 1, 0));
   Camera& cam = tc.AddComponent<Camera>();
   cam.fieldOfView = t.trackCamera.fieldOfView;
   cam.farClip = 1500;

@@ -272,6 +272,7 @@ bool ReadTrack(DataReader& r, TrackLayout& out, std::string& error) {
       c.Number("back", t.trackCamera.back, -1000.0f, 1000.0f);
       c.Number("side", t.trackCamera.side, -1000.0f, 1000.0f);
       c.OptionalNumber("lookAhead", t.trackCamera.lookAhead, -1000.0f, 1000.0f);
+      c.OptionalNumber("lookAcross", t.trackCamera.lookAcross, -1000.0f, 1000.0f);
       c.Number("fieldOfView", t.trackCamera.fieldOfView, 1.0f, 169.0f);
     }
     if (DataObject c = root.Object("chaseCamera")) {

@@ -53,6 +53,7 @@ struct TrackCameraSettings {
   float back = 40;         // world units behind the start, against the direction of travel
   float side = 50;         // world units outwards, away from the track's middle (negative: inwards)
   float lookAhead = 0;     // world units ahead of the start that the view centres on
+  float lookAcross = 0;    // ... and towards the track's middle (a landmark in the infield)
   float fieldOfView = 50;  // degrees
 };
 

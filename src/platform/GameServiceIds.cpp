@@ -50,7 +50,10 @@ std::string GameServiceIds::DefaultPath(const std::string& dataDir) { return dat
 bool GameServiceIds::Load(const std::string& path, Log& log) {
   const auto sections = SectionsOf<GameServiceIds, ServiceId>(*this);
   for (const auto& s : sections)
-    for (ServiceId* id : s.ids) id->value_ = id->name_;
+    for (ServiceId* id : s.ids) {
+      id->value_ = id->name_;
+      id->configured_ = false;
+    }
   DataReader r(path);
   if (r.Load()) {
     std::map<std::string, std::string> owner; // configured value -> the field that took it first
@@ -64,6 +67,7 @@ bool GameServiceIds::Load(const std::string& path, Log& log) {
         // Two fields with one identifier would report one achievement for the other.
         auto [prior, fresh] = owner.emplace(value, section.PathOf(id->name_));
         if (!fresh) section.Fail(id->name_, "repeats the identifier of \"" + prior->second + "\"");
+        id->configured_ = fresh;
       }
     } // a misspelt name is refused here, so its constant does not stay at the fallback unsaid
   }

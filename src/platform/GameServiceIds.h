@@ -22,6 +22,7 @@ public:
 
   const std::string& value() const { return value_; } // the configured identifier
   std::string_view name() const { return name_; }      // the constant's name (the fallback value)
+  bool configured() const { return configured_; }      // the value came from the file
   operator std::string_view() const { return value_; }
   bool operator==(std::string_view other) const { return value_ == other; }
 
@@ -29,6 +30,7 @@ private:
   friend class GameServiceIds;
   std::string name_;
   std::string value_;
+  bool configured_ = false;
 };
 
 class GameServiceIds {

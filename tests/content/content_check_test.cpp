@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include "engine/core/DataReader.h"
 #include "engine/physics/Physics.h"
 #include "events/EventManager.h"
+#include "events/EventSelector.h"
+#include "frontend/MenuManager.h"
+#include "platform/GameServiceIds.h"
 #include "support/TempDir.h"
 
 namespace cs {
@@ -156,6 +160,129 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == ' ') c = '_';
       return n;
     });
+
+
+// --- what the menu names and counts: the picker's scenes, the car indexes, the achievements ---
+
+// A copy of the data folder to damage.
+struct DataCopy {
+  TempDir dir;
+  fs::path data = dir.path() / "data";
+  DataCopy() { fs::copy(CS_DATA_DIR, data, fs::copy_options::recursive); }
+  std::string File(const std::string& rel) const { return (data / rel).string(); }
+};
+
+// The picker lists the thirty events whatever is built: one whose scene is missing is
+// named, and so is a tutorial button that leads nowhere. A small menu of its own shows both.
+TEST(ContentCheck, NamesPickerEventsAndTheTutorialThatAreNoScenes) {
+  Engine e(3);
+  e.RegisterScene("Practice", 60, [](Engine&) {});
+  e.RegisterScene("Picker", 61, [](Engine& en) {
+    GameObject& root = en.CreateObject("Menu");
+    EventSelector& picker = root.AddComponent<EventSelector>();
+    for (const char* name : {"Picker", "TheOval_Event_9", "Practice"})
+      picker.objects.push_back(&en.CreateObject(name, &root.transform()));
+    root.AddComponent<MenuManager>().tutorialScene = "Tutorial_Gone";
+  });
+  e.RegisterScene("Misnamed", 62, [](Engine& en) { en.CreateObject("Menu").AddComponent<MenuManager>().tutorialScene = "Practice"; });
+  std::vector<std::string> problems = CheckScene(e, "Picker");
+  EXPECT_TRUE(Mentions(problems, "Picker: the event picker lists \"TheOval_Event_9\", which is not a registered scene"))
+      << Lines(problems);
+  EXPECT_FALSE(Mentions(problems, "lists \"Practice\"")) << Lines(problems);
+  EXPECT_FALSE(Mentions(problems, "lists \"Picker\"")) << Lines(problems);
+  EXPECT_TRUE(Mentions(problems, "Picker: the tutorial buttons load \"Tutorial_Gone\", which is not a registered scene"))
+      << Lines(problems);
+  problems = CheckScene(e, "Misnamed");
+  EXPECT_TRUE(Mentions(problems, "the tutorial buttons load \"Practice\", whose name does not hold \"Tutorial\""))
+      << Lines(problems);
+
+  // The game's own data: an event file gone leaves its five events listed and unplayable.
+  DataCopy copy;
+  fs::remove(copy.File("events/Serpent.json"));
+  Engine game(3);
+  game.dataDir = copy.data.string();
+  ASSERT_TRUE(RegisterScenes(game));
+  problems = CheckScene(game, "MainMenu");
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_TRUE(Mentions(problems, "lists \"Serpent_Event_" + std::to_string(n) + "\", which is not a registered scene"))
+        << Lines(problems);
+  EXPECT_FALSE(Mentions(problems, "lists \"TheOval_Event_1\"")) << Lines(problems);
+}
+
+TEST(ContentCheck, EveryCarIndexTheGarageCountsExists) {
+  EXPECT_TRUE(CheckCarIndexes(CS_DATA_DIR).empty()) << Lines(CheckCarIndexes(CS_DATA_DIR));
+  struct Case {
+    const char* damage;
+    std::vector<std::string> expected; // parts of the lines
+    size_t lines;
+  } cases[] = {
+      {"car_15 missing", {"car_15.json: no such file, so no car index 15 and no car after it", "indexes 0 to 15"}, 1},
+      {"car_7 missing", {"car_7.json: no such file, so no car index 7 and no car after it"}, 1},
+      {"car_3 refused", {"car_3.json: car index 3 is refused, so every later car moves down one place"}, 1},
+  };
+  for (const Case& c : cases) {
+    DataCopy copy;
+    const std::string which = std::string(c.damage).substr(0, std::string(c.damage).find(' '));
+    if (std::string(c.damage).find("missing") != std::string::npos)
+      fs::remove(copy.File("cars/" + which + ".json"));
+    else
+      std::ofstream(copy.File("cars/" + which + ".json")) << R"({"name": "Broken"})";
+    std::vector<std::string> problems = CheckCarIndexes(copy.data.string());
+    EXPECT_EQ(problems.size(), c.lines) << c.damage << Lines(problems);
+    for (const std::string& part : c.expected) EXPECT_TRUE(Mentions(problems, part)) << c.damage << Lines(problems);
+  }
+}
+
+// With every achievement earned and the player signed in, the menu reports each track's two,
+// the thirty platinums, the collector, the customizer and the three records, every one under
+// its configured identifier (the first medal is reported by a run's results).
+TEST(ContentCheck, TheMenuReportsItsAchievementsUnderTheConfiguredIdentifiers) {
+  GameServiceIds ids;
+  Log log;
+  ASSERT_TRUE(ids.Load(GameServiceIds::DefaultPath(CS_DATA_DIR), log));
+  std::vector<std::string> reported = AchievementsReportedByTheMenu(CS_DATA_DIR, ids);
+  std::set<std::string> got(reported.begin(), reported.end()), wanted;
+  for (const ServiceId* id : ids.All())
+    if (id != &ids.achievement_warming_the_tires && id != &ids.leaderBoardID && id != &ids.leaderBoardLevelID)
+      wanted.insert(id->value());
+  EXPECT_EQ(got, wanted);
+
+  Engine e(3);
+  e.dataDir = CS_DATA_DIR;
+  ASSERT_TRUE(RegisterScenes(e));
+  EXPECT_TRUE(CheckAchievements(e).empty()) << Lines(CheckAchievements(e));
+}
+
+TEST(ContentCheck, AnAchievementTheGameReportsMustBeConfigured) {
+  struct Case {
+    const char* change; // in data/services/game_services.json
+    const char* from;
+    const char* to;
+    const char* names;
+  } cases[] = {
+      {"hot boy left out", "\"achievement_hot_boy\": \"countersteer.achievement.hot_boy\"", "\"x\": \"y\"",
+       "achievement_hot_boy"},
+      {"a record given the first medal's id", "\"countersteer.achievement.record_500\"",
+       "\"countersteer.achievement.warming_the_tires\"", "achievement_record_500"},
+  };
+  for (const Case& c : cases) {
+    DataCopy copy;
+    const std::string file = copy.File("services/game_services.json");
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(file, text));
+    size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::string(c.from).size(), c.to);
+    std::ofstream(file) << text;
+    Engine e(3);
+    e.dataDir = copy.data.string();
+    ASSERT_TRUE(RegisterScenes(e));
+    std::vector<std::string> problems = CheckAchievements(e);
+    EXPECT_TRUE(Mentions(problems, file + ": the achievement \"" + c.names + "\" that the game reports is not configured"))
+        << c.change << Lines(problems);
+    EXPECT_EQ(problems.size(), 1u) << c.change << Lines(problems);
+  }
+}
 
 } // namespace
 } // namespace cs

@@ -131,6 +131,8 @@ const BrokenTrack kBrokenTracks[] = {
      "field \"segments[1].arc\" must be at most 5000"},
     {"origin far away", [](json& j) { j["origin"] = {2147483648.0, 0, 0}; },
      "field \"origin[0]\" must be from -5000 to 5000"},
+    {"start view centred far off", [](json& j) { j["trackCamera"]["lookAcross"] = 5000; },
+     "field \"trackCamera.lookAcross\" must be from -1000 to 1000"},
     {"points too dense", [](json& j) { j["pointSpacing"] = 0.01; }, "field \"pointSpacing\" must be from 0.5 to 100"},
     {"longer than a track", [](json& j) {
        j["segments"] = json::array(); // a circle of radius 1000 in 36 arcs, a point every half unit

@@ -276,3 +276,61 @@ TEST(GarageScene, TheCaptionNamesTheCarOnTheStandAsThePickerSteps) {
 
 } // namespace
 } // namespace cs
+
+namespace cs {
+namespace {
+
+// The screen rectangle of a UI object.
+struct ScreenRect {
+  float left, bottom, right, top;
+};
+ScreenRect RectOf(GameObject& o) {
+  Vec2 c[4];
+  o.GetComponent<RectTransform>()->GetScreenCorners(c);
+  ScreenRect r{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const Vec2& p : c) r = {std::min(r.left, p.x), std::min(r.bottom, p.y), std::max(r.right, p.x), std::max(r.top, p.y)};
+  return r;
+}
+
+TEST(GarageScene, TwoRemindersDueAtOnceStandOneAboveTheOtherAndOneStandsInTheMiddle) {
+  struct Case {
+    bool customization, vehicle;
+  } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.customization ? "customization " : "") + (c.vehicle ? "vehicle" : ""));
+    Engine e(5);
+    MemoryStore store(&e.log);
+    ServicesOf(e).SetStore(store);
+    OwnedCarZero(store);
+    store.SetInt(keys::kCoinBalance, 12000);
+    // A reminder is due when its count (stored + 1 on this load) reaches its target.
+    store.SetInt("customizationReminderCount", c.customization ? 5 : 0);
+    store.SetInt("customizationReminderTarget", c.customization ? 2 : 9);
+    store.SetInt("vehicleReminderCount", c.vehicle ? 5 : 0);
+    store.SetInt("vehicleReminderTarget", c.vehicle ? 2 : 9);
+    ASSERT_TRUE(RegisterScenes(e));
+    e.LoadSceneNow(scenes::kMainMenu);
+    Menu m{e};
+    m.Wait();
+    GameObject* upper = e.Find("CustomizationReminderCard");
+    GameObject* lower = e.Find("VehicleReminderCard");
+    ASSERT_EQ(upper != nullptr, c.customization);
+    ASSERT_EQ(lower != nullptr, c.vehicle);
+    const float middle = e.screen.height * 0.5f;
+    if (upper && lower) {
+      EXPECT_GT(RectOf(*upper).bottom, RectOf(*lower).top) << "the cards do not overlap";
+      EXPECT_FALSE(e.Find("VehicleReminderShade")) << "the screen dims once";
+      EXPECT_TRUE(e.Find("CustomizationReminderShade"));
+    } else {
+      GameObject* card = upper ? upper : lower;
+      const ScreenRect r = RectOf(*card);
+      EXPECT_NEAR((r.bottom + r.top) * 0.5f, middle, 1.0f) << "a single card stands in the middle";
+    }
+    m.Tap(upper ? "CustomizationReminderDismissBTN" : "VehicleReminderDismissBTN");
+    EXPECT_FALSE(e.Find("CustomizationReminderCard"));
+    EXPECT_FALSE(e.Find("VehicleReminderCard"));
+  }
+}
+
+} // namespace
+} // namespace cs

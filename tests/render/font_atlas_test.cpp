@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +190,13 @@ TEST_F(FontAtlasTest, LongTextWrapsAtSpacesAndBetweenCjkCharacters) {
   EXPECT_EQ(q[0].p0.y, q[3].p0.y);
   EXPECT_GT(q[0].p0.y, q[4].p0.y);
   EXPECT_EQ(q[4].p0.y, q[7].p0.y);
+  // A line never begins with closing punctuation: the full stop takes the last character
+  // along to the next line instead of standing there alone.
+  auto cjk = Lay("中文中文。", 24, {0, 0, 100, 400}, TextAnchor::UpperLeft);
+  ASSERT_EQ(cjk.size(), 5u);
+  EXPECT_EQ(cjk[0].p0.y > cjk[4].p0.y + 14, true) << "the text wraps";
+  EXPECT_LT(std::abs(cjk[3].p0.y - cjk[4].p0.y), 14) << "the full stop stays with the character before it";
+  EXPECT_GT(cjk[2].p0.y, cjk[3].p0.y + 14);
   // New lines are kept; without wrapping nothing else breaks.
   auto two = Lay("AB\nCD", 24, {0, 0, 1000, 400}, TextAnchor::UpperLeft);
   ASSERT_EQ(two.size(), 4u);

@@ -48,13 +48,14 @@ GameObject& BuildOverlay(const MenuKit& kit, Transform& canvas, const std::strin
                {-480, -260}, {200, 60}, kSmall);
     bool last = i == int(pages.size());
     bool pair = last && extra.name;
-    Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {pair ? -210.0f : 0.0f, -250},
-                              {pair ? 400.0f : 420.0f, 120}, pair ? ButtonRole::Secondary : ButtonRole::Primary, 48);
+    Button& b = kit.AddButton(pt, prefix + "NextBTN", last ? lastButton : "menu.next", {pair ? -190.0f : 0.0f, -250},
+                              {pair ? 360.0f : 420.0f, 120}, pair ? ButtonRole::Secondary : ButtonRole::Primary,
+                              pair ? 40.0f : 48.0f);
     Bind(b, menu, next);
     // Enter presses the page's primary button.
     b.isDefault = !pair;
     if (pair) {
-      Button& x = kit.AddButton(pt, extra.name, extra.caption, {210, -250}, {400, 120}, ButtonRole::Primary, 44);
+      Button& x = kit.AddButton(pt, extra.name, extra.caption, {190, -250}, {360, 120}, ButtonRole::Primary, 40);
       x.AddListener(extra.onClick);
       x.isDefault = true;
     }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr Vec2 kCardSize{1500, 820};
 constexpr int kCanvasOrder = 10; // above the track screen, so the lessons take every press first
+constexpr Color kKeyCap{0.17f, 0.19f, 0.24f, 1}; // a key or a category's name, raised off the card
 
 struct Row {
   const char* label; // text id of the left column (a category, a key)
@@ -87,19 +88,20 @@ TutorialManager& BuildTutorialScreen(Engine& e, const TextTable& texts) {
       AddCaption(e, pt, "TutorialBody" + n, text(l.body), {170, 20}, {960, 440},
                  {42, kMutedText, false, TextAnchor::MiddleLeft});
     } else {
-      float top = 240;
+      // A table under the title (and the body): the name on a key cap, what it does beside it.
+      float top = 190;
       if (l.body) {
         AddCaption(e, pt, "TutorialBody" + n, text(l.body), {0, 225}, {1360, 100}, {36, kMutedText});
-        top = 130;
+        top = 120;
       }
-      const float step = l.rows.size() > 4 ? 88.0f : 100.0f;
+      const float step = l.rows.size() > 4 ? 92.0f : 100.0f;
       for (size_t r = 0; r < l.rows.size(); ++r) {
         const std::string rn = n + "_" + std::to_string(r + 1);
         const float y = top - step * float(r);
-        GameObject& key = AddPanel(e, pt, "TutorialKey" + rn, {-470, y}, {400, step - 16}, kPanel);
-        AddCaption(e, key.transform(), "TutorialKeyText" + rn, text(l.rows[r].label), {0, 0}, {380, step - 20},
-                   {36, kReady, true});
-        AddCaption(e, pt, "TutorialRowText" + rn, text(l.rows[r].text), {230, y}, {940, step - 10},
+        GameObject& key = AddPanel(e, pt, "TutorialKey" + rn, {-460, y}, {440, step - 18}, kKeyCap);
+        AddCaption(e, key.transform(), "TutorialKeyText" + rn, text(l.rows[r].label), {0, 0}, {420, step - 22},
+                   {32, kReady, true});
+        AddCaption(e, pt, "TutorialRowText" + rn, text(l.rows[r].text), {250, y}, {920, step - 10},
                    {34, kText, false, TextAnchor::MiddleLeft});
       }
     }

@@ -64,6 +64,21 @@ bool IsCjk(char32_t c) {
   return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
+// Closing punctuation that a line must not begin with (Chinese, Japanese and Korean text
+// keeps it at the end of the line before): full stops, commas, colons, closing brackets,
+// small kana and the prolonged-sound mark.
+bool NoLineStart(char32_t c) {
+  switch (c) {
+  case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
+  case U'\uFF01': case U'\uFF1F': case U'\uFF09': case U'\u300D': case U'\u300F': case U'\u3011':
+  case U'\u201D': case U'\u2019': case U'\u30FC': case U'\u30FB': case U'\u3063': case U'\u30C3':
+  case U'\u3083': case U'\u3085': case U'\u3087': case U'\u30E3': case U'\u30E5': case U'\u30E7':
+  case U'\uFF05': case U'%': case U'.': case U',': case U':': case U';': case U'!': case U'?': case U')':
+    return true;
+  default:
+    return false;
+  }
+}
 } // namespace
 
 void FontAtlas::Load(const FontStackPaths& paths) {
@@ -297,7 +312,8 @@ bool FontAtlas::Layout(const TextLayoutRequest& req, std::vector<TextQuad>& out)
   auto advance = [&](const Item& it) { return it.g ? it.g->advance * (it.cp == '\t' ? 4.0f : 1.0f) * k : 0.0f; };
   auto isSpace = [](char32_t c) { return c == ' ' || c == '\t'; };
 
-  // Greedy line breaking: at the last space or CJK boundary that fits, else mid-word.
+  // Greedy line breaking: at the last space or CJK boundary that fits, else mid-word; never
+  // so that a line begins with closing punctuation.
   struct Line {
     size_t begin, end;
     float width;
@@ -322,7 +338,7 @@ bool FontAtlas::Layout(const TextLayoutRequest& req, std::vector<TextQuad>& out)
       x = 0;
       continue;
     }
-    if (IsCjk(it.cp) && i > begin) lastBreak = i;
+    if (IsCjk(it.cp) && i > begin && !NoLineStart(it.cp)) lastBreak = i;
     float adv = advance(it);
     if (req.wrap && i > begin && !isSpace(it.cp) && x + adv > maxWidth + 1e-3f) {
       size_t cut = lastBreak > begin ? lastBreak : i;
@@ -334,7 +350,7 @@ bool FontAtlas::Layout(const TextLayoutRequest& req, std::vector<TextQuad>& out)
       for (size_t j = begin; j < i; ++j) x += advance(items[j]);
     }
     x += adv;
-    if (isSpace(it.cp) || IsCjk(it.cp)) lastBreak = i + 1;
+    if ((isSpace(it.cp) || IsCjk(it.cp)) && !(i + 1 < items.size() && NoLineStart(items[i + 1].cp))) lastBreak = i + 1;
   }
   lines.push_back({begin, items.size(), widthOf(begin, items.size())});
 
