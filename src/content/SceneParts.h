@@ -38,10 +38,13 @@ struct ChaseCamera {
   CameraShake* shake = nullptr;
 };
 struct ChaseCameraSettings {
-  float height = 18;    // world units, the rig's altitude
-  float speed = 5;      // per second, follow rate
-  float offset = 15;    // world units behind (on -z of) the target
-  float pitch = 48;     // degrees the view looks down
+  // Looking steeply down at the car from behind, aimed at it, so the car sits in the middle
+  // of the screen and road shows ahead in every heading, also towards the bottom of the
+  // screen while the camera trails a fast car.
+  float height = 30;    // world units, the rig's altitude
+  float speed = 10;     // per second, follow rate
+  float offset = 15.5f; // world units behind (on -z of) the target: height / tan(pitch)
+  float pitch = 62;     // degrees the view looks down
   float fieldOfView = 52;
 };
 ChaseCamera BuildChaseCamera(Engine& engine, const ChaseCameraSettings& settings = {});

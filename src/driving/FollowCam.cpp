@@ -24,8 +24,13 @@ float FollowCam::DeviceDiagonalSizeInInches() const {
 }
 
 void FollowCam::Awake() {
-  // More of the track in view on large screens; the editor keeps the authored framing.
-  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !ServicesOf(engine()).platform().IsEditor()) height *= kLargeScreenRaise;
+  // More of the track in view on large screens; the editor keeps the authored framing. The
+  // offset grows with the height, so the camera backs up along its line of sight and the car
+  // stays where the authored framing puts it on the screen (in the middle).
+  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !ServicesOf(engine()).platform().IsEditor()) {
+    height *= kLargeScreenRaise;
+    offset *= kLargeScreenRaise;
+  }
 }
 
 void FollowCam::FixedUpdate() {

@@ -15,7 +15,7 @@ public:
   // The screen's diagonal in inches; infinite when the platform reports 0 pixels per inch.
   float DeviceDiagonalSizeInInches() const;
 
-  void Awake() override;       // raises the camera on large screens
+  void Awake() override;       // raises the camera on large screens (height and offset)
   void FixedUpdate() override;
 };
 

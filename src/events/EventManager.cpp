@@ -193,8 +193,8 @@ Routine EventManager::ShowScoreboard() {
 
   // 3. drift share of the run
   starTotal = 0;
-  float driftTime = carController ? carController->driftTime : 0.0f;
-  driftPercentage = DriftPercentage(driftTime, timer);
+  judgement = JudgeNow();
+  driftPercentage = judgement.driftPercentage;
   log.Info("Drift Percentage: " + FormatFloat(driftPercentage));
 
   // 4-8. the four categories, only from 45 % drifting up (NaN fails the test)
@@ -202,31 +202,28 @@ Routine EventManager::ShowScoreboard() {
     for (int i = 0; i < n && i < 3; ++i)
       if (stars[size_t(i)]) stars[size_t(i)]->color = kStarTint;
   };
-  if (IsJudged(driftPercentage)) {
-    float angle = RoundHalfToEven(carController ? carController->GetAverageAngle() : NAN);
-    int n = AngleStars(angle, {angleTarget1, angleTarget2, angleTarget3});
+  if (judgement.judged) {
+    int n = judgement.Earned(Category::Angle);
     tint(angleStars, n);
     starTotal += n;
-    log.Info("Avg angle : " + FormatFloat(angle));
+    log.Info("Avg angle : " + FormatFloat(judgement.angle));
 
-    float line = RoundHalfToEven(lineManager ? lineManager->GetAverageDist() : NAN);
-    n = LineStars(line, {lineTarget1, lineTarget2, lineTarget3});
+    n = judgement.Earned(Category::Line);
     tint(lineStars, n);
     starTotal += n;
     if (n == 3) log.Info("3 star");
-    log.Info("Line : " + FormatFloat(line));
+    log.Info("Line : " + FormatFloat(judgement.line));
 
-    timer = RoundHalfToEven(timer);
-    n = SpeedStars(timer, {speedTarget1, speedTarget2, speedTarget3});
+    timer = judgement.time;
+    n = judgement.Earned(Category::Speed);
     tint(speedStars, n);
     starTotal += n;
     log.Info("Speed : " + FormatFloat(timer));
 
-    int32_t initiations = carController ? carController->initiations : 0;
-    n = StyleStars(initiations, driftPercentage, {styleTarget1, styleTarget2, styleTarget3});
+    n = judgement.Earned(Category::Style);
     tint(styleStars, n);
     starTotal += n;
-    log.Info("Initiations : " + std::to_string(initiations));
+    log.Info("Initiations : " + std::to_string(judgement.initiations));
   }
 
   // 9. the stored best finish of this event
@@ -335,6 +332,29 @@ void EventManager::ViewReplay() {
     Show(endPanel, false);
     replayShown_ = true;
   }
+}
+
+// --- the run so far -------------------------------------------------------------------------
+
+RunFigures EventManager::Figures() const {
+  RunFigures f;
+  f.runTime = timer;
+  if (carController) {
+    f.driftTime = carController->driftTime;
+    f.averageAngle = carController->GetAverageAngle();
+    f.initiations = carController->initiations;
+  }
+  if (lineManager) f.averageDistance = lineManager->GetAverageDist();
+  return f;
+}
+
+EventTargets EventManager::Targets() const {
+  EventTargets t;
+  t.of[size_t(Category::Angle)] = {angleTarget1, angleTarget2, angleTarget3};
+  t.of[size_t(Category::Line)] = {lineTarget1, lineTarget2, lineTarget3};
+  t.of[size_t(Category::Speed)] = {speedTarget1, speedTarget2, speedTarget3};
+  t.of[size_t(Category::Style)] = {styleTarget1, styleTarget2, styleTarget3};
+  return t;
 }
 
 // --- helpers -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/ui/UI.h"
 #include "events/MedalTier.h"
+#include "events/Scoring.h"
 #include "platform/IRewardedAds.h"
 
 namespace cs {
@@ -101,10 +102,16 @@ public:
   void ViewReplay();
   void OnAdResult(AdResult result); // the rewarded advert's result callback
 
-  // Results of the last scoring, for tools and tests.
+  // Results of the last scoring, for the end panel, tools and tests.
   MedalTier resultTier = MedalTier::Incomplete;
   int32_t starTotal = 0;
   float driftPercentage = 0;
+  RunJudgement judgement;   // what the results scored: values, stars, the drift gate
+
+  // The run so far, measured and judged by the results' own rules (the live meters).
+  RunFigures Figures() const;
+  EventTargets Targets() const;
+  RunJudgement JudgeNow() const { return JudgeRun(Figures(), Targets()); }
 
   void Awake() override;
   void Start() override;

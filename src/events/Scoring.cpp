@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/core/Math.h"
+
 namespace cs {
 
 int AngleStars(float a, const StarTargets& t) {
@@ -26,6 +28,27 @@ int StyleStars(int32_t n, float pct, const StarTargets& t) {
   if (float(n) <= t.two && pct >= 55) return 2;
   if (float(n) >= t.one && pct >= 45) return 1;
   return 0;
+}
+
+int32_t RunJudgement::Total() const {
+  int32_t sum = 0;
+  for (int c = 0; c < kCategoryCount; ++c) sum += Earned(Category(c));
+  return sum;
+}
+
+RunJudgement JudgeRun(const RunFigures& f, const EventTargets& t) {
+  RunJudgement j;
+  j.driftPercentage = DriftPercentage(f.driftTime, f.runTime);
+  j.judged = IsJudged(j.driftPercentage);
+  j.angle = RoundHalfToEven(f.averageAngle);
+  j.line = RoundHalfToEven(f.averageDistance);
+  j.time = RoundHalfToEven(f.runTime);
+  j.initiations = f.initiations;
+  j.reached[size_t(Category::Angle)] = AngleStars(j.angle, t[Category::Angle]);
+  j.reached[size_t(Category::Line)] = LineStars(j.line, t[Category::Line]);
+  j.reached[size_t(Category::Speed)] = SpeedStars(j.time, t[Category::Speed]);
+  j.reached[size_t(Category::Style)] = StyleStars(j.initiations, j.driftPercentage, t[Category::Style]);
+  return j;
 }
 
 MedalTier ChooseTier(int32_t total, int32_t platinum, int32_t gold, int32_t silver, int32_t bronze) {

@@ -16,11 +16,12 @@ using namespace cs;
 
 namespace {
 
-FollowCam& MakeRig(Engine& e, float height) {
+FollowCam& MakeRig(Engine& e, float height, float offset = 8) {
   e.BeginBatch();
   GameObject& rig = e.CreateObject("CameraRig");
   FollowCam& f = rig.AddComponent<FollowCam>();
   f.height = height;
+  f.offset = offset;
   e.EndBatch();
   return f;
 }
@@ -37,14 +38,15 @@ TEST(FollowCam, ScreenDiagonalAndLargeScreenRaise) {
     bool editor;
     float diagonal;
     float cameraHeight; // authored 10
+    float cameraOffset; // authored 8: backs up with the height, so the framing holds
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {"exactly 6.5 inches keeps the height", 160, 384, 64, false, 6.5f, 10},
-      {"0 pixels per inch is infinite, raised", 1080, 1920, 0, false, inf, 12.5f},
-      {"a phone of 5 inches", 768, 1024, 256, false, 5.0f, 10},
-      {"a tablet of 10 inches", 1536, 2048, 256, false, 10.0f, 12.5f},
-      {"the editor keeps the authored framing", 1536, 2048, 256, true, 10.0f, 10},
+      {"exactly 6.5 inches keeps the height", 160, 384, 64, false, 6.5f, 10, 8},
+      {"0 pixels per inch is infinite, raised", 1080, 1920, 0, false, inf, 12.5f, 10},
+      {"a phone of 5 inches", 768, 1024, 256, false, 5.0f, 10, 8},
+      {"a tablet of 10 inches", 1536, 2048, 256, false, 10.0f, 12.5f, 10},
+      {"the editor keeps the authored framing", 1536, 2048, 256, true, 10.0f, 10, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +61,7 @@ TEST(FollowCam, ScreenDiagonalAndLargeScreenRaise) {
     else
       EXPECT_NEAR(f.DeviceDiagonalSizeInInches(), c.diagonal, 1e-3f);
     EXPECT_FLOAT_EQ(f.height, c.cameraHeight);
+    EXPECT_FLOAT_EQ(f.offset, c.cameraOffset);
   }
 }
 
