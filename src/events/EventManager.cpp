@@ -272,7 +272,8 @@ Routine EventManager::ShowScoreboard() {
   if (trackCamera) trackCamera->SetEnabled(true);
 
   // 14. the double-coins offer
-  if (services.adverts().IsReady(kRewardedPlacement) && !incomplete) Show(doubleCoinsButton, true);
+  // A medal that pays nothing (the tutorial's) has nothing to double: no advert for it.
+  if (!incomplete && coinsEarned > 0 && services.adverts().IsReady(kRewardedPlacement)) Show(doubleCoinsButton, true);
 
   // 15-16. close the recording and offer the replay. A tutorial run recorded nothing: the
   // last recording is an earlier event's, and naming it after this run would relabel it.

@@ -110,6 +110,7 @@ TutorialManager& BuildTutorialScreen(Engine& e, const TextTable& texts) {
     Button& next = AddButton(e, pt, "TutorialPageNextBTN", text(last ? "practice.drive" : "menu.next"), {0, -320},
                              {460, 110}, ButtonRole::Primary, 46);
     Bind(next, tutorial, &TutorialManager::NextTutorialMenu);
+    next.isDefault = true; // Space / Enter read on, as they press BEGIN once the lessons are gone
     page.SetActive(i == 0); // the first lesson shows, the others wait
     tutorial.tutorialMenus.push_back(&page);
   }

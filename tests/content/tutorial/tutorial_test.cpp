@@ -34,11 +34,13 @@ struct Game {
   Engine e{5};
   MemoryStore store{&e.log};
   FakeRecorder recorder;
+  FakeAds ads; // always ready
 
   explicit Game(const std::string& dataDir = "") {
     if (!dataDir.empty()) e.dataDir = dataDir;
     ServicesOf(e).SetStore(store);
     ServicesOf(e).SetRecorder(recorder);
+    ServicesOf(e).SetAdverts(ads);
     store.SetInt(keys::kFirstCar, 1); // a player who has bought a car: the menu opens on the main panel
     store.SetInt(keys::kCoinBalance, 500);
     EXPECT_TRUE(RegisterScenes(e));
@@ -97,11 +99,17 @@ TEST(Tutorial, ItsRunSamplesNoAnglesHasNoLineSamplerAndLeavesTheLastRecordingAlo
   EXPECT_TRUE(g.recorder.calls.empty()) << "the recorder was used " << g.recorder.calls.size() << " times";
   EXPECT_TRUE(g.recorder.metadataCalls.empty());
   EXPECT_FALSE(em->replayButton->activeSelf());
-  // An event outside the tutorial still records and offers its replay.
+  // A medal that pays nothing offers no advert to double it.
+  EXPECT_NE(run.tier, MedalTier::Incomplete);
+  EXPECT_FALSE(em->doubleCoinsButton->activeSelf());
+  // An event outside the tutorial still records, offers its replay and doubles its coins.
   g.e.LoadSceneNow("TheOval_Event_2");
-  ASSERT_TRUE(PlayLoadedEvent(g.e, "TheOval_Event_2").ok);
+  EventRunResult oval = PlayLoadedEvent(g.e, "TheOval_Event_2");
+  ASSERT_TRUE(oval.ok);
   EXPECT_EQ(g.recorder.Count(RecorderCall::StartRecording), 1);
   EXPECT_EQ(g.recorder.metadata["Event"], "TheOval_Event_2");
+  em = g.e.FindObjectOfType<EventManager>();
+  EXPECT_EQ(em->doubleCoinsButton->activeSelf(), oval.coins > 0) << FormatEventLine(oval);
 }
 
 // The lessons are a TutorialManager over the start panel: BEGIN takes no press while they
@@ -127,6 +135,36 @@ TEST(Tutorial, TheLessonsCoverTheStartPanelUntilTheLastPageIsPassed) {
   EXPECT_FALSE(LessonsUp(g.e));
   ASSERT_TRUE(TapOnScreen(g.e, *g.e.Find("BeginBTN"), 104, kFrame));
   EXPECT_FALSE(em->startPanel->activeSelf()) << "BEGIN starts the run once the lessons are read";
+}
+
+// On a computer Space and Enter read on through the lessons (never BEGIN under them), and
+// once the lessons are gone they press BEGIN.
+TEST(Tutorial, TheKeysReadOnThroughTheLessonsAndThenBegin) {
+  for (Key key : {Key::Space, Key::Return}) {
+    Game g;
+    g.e.LoadSceneNow("Tutorial");
+    g.e.RunSeconds(0.5f, kFrame);
+    TutorialManager* t = g.e.FindObjectOfType<TutorialManager>();
+    EventManager* em = g.e.FindObjectOfType<EventManager>();
+    ASSERT_TRUE(t && em);
+    auto press = [&] {
+      g.e.input.SetKey(key, true);
+      g.e.Frame(kFrame);
+      g.e.input.SetKey(key, false);
+      g.e.Frame(kFrame);
+    };
+    for (size_t page = 1; page < t->tutorialMenus.size(); ++page) {
+      press();
+      EXPECT_EQ(t->tutorialIndex, int32_t(page));
+      EXPECT_TRUE(em->startPanel->activeSelf());
+    }
+    press();
+    g.e.RunSeconds(0.5f, kFrame);
+    EXPECT_FALSE(LessonsUp(g.e));
+    EXPECT_TRUE(em->startPanel->activeSelf()) << "the last page's press only closed the lessons";
+    press();
+    EXPECT_FALSE(em->startPanel->activeSelf()) << "the next press begins the run";
+  }
 }
 
 // The window's bot reads the lessons a page a beat before it presses BEGIN.
