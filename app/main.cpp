@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -147,6 +148,10 @@ struct AppServices {
     std::vector<std::string> achievements;
     for (const ServiceId* id : ids.Achievements()) achievements.push_back(id->value());
     gameServices->SetCatalogue(achievements, {ids.leaderBoardID.value(), ids.leaderBoardLevelID.value()});
+    // The screens show each identifier by its title in the player's language.
+    std::map<std::string, std::string, std::less<>> titles;
+    for (const ServiceId* id : ids.All()) titles[id->value()] = GameServiceIds::TitleTextId(id->name());
+    gameServices->SetTitles(std::move(titles));
     // Replays carry the player's controls too, read from the scene's wheel and brake.
     // Each is found once and kept while it lives and stays active (a scene load destroys it,
     // and the checked handle then reads null), not searched for at every sample.

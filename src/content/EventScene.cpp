@@ -129,8 +129,11 @@ Transform& BuildStart(Engine& e, Transform* rt, ContentLibrary& content, const T
 Camera& BuildTrackCamera(Engine& e, const TrackLayout& t, const BuiltTrack& track, const Transform& start) {
   Vec3 startP = start.localPosition;
   Vec3 startF = start.localRotation * vec3::forward;
-  Vec3 outward = Flat(startP - track.extent.center());
-  outward = glm::length(outward) > 1 ? glm::normalize(outward) : RightOf(startF) * track.outside;
+  // Sideways only: on a long track whose middle lies ahead of the start, the way to the
+  // middle would otherwise move the camera forward past the car.
+  Vec3 right = RightOf(startF);
+  float across = glm::dot(Flat(startP - track.extent.center()), right);
+  Vec3 outward = std::abs(across) > 1 ? right * (across > 0 ? 1.0f : -1.0f) : right * track.outside;
   Vec3 camPos = startP - startF * t.trackCamera.back + outward * t.trackCamera.side + Vec3(0, t.trackCamera.height, 0);
   GameObject& tc = e.CreateObject("TrackCamera");
   tc.transform().localPosition = camPos;

@@ -45,6 +45,17 @@ std::vector<const ServiceId*> GameServiceIds::All() const {
   return out;
 }
 
+std::string GameServiceIds::TitleTextId(std::string_view name) {
+  if (name == "leaderBoardID") return "leaderboard.score";
+  if (name == "leaderBoardLevelID") return "leaderboard.level";
+  constexpr std::string_view kPrefix = "achievement_";
+  if (name.substr(0, kPrefix.size()) == kPrefix) name.remove_prefix(kPrefix.size());
+  std::string id = "achievement.";
+  for (size_t i = 0; i < name.size(); ++i)
+    if (!(name[i] == '_' && i + 1 < name.size() && name[i + 1] == '_')) id += name[i]; // "__" reads "_"
+  return id;
+}
+
 std::string GameServiceIds::DefaultPath(const std::string& dataDir) { return dataDir + "/services/game_services.json"; }
 
 bool GameServiceIds::Load(const std::string& path, Log& log) {

@@ -69,6 +69,10 @@ public:
   // reported with the file and the field (one error line each), and every identifier the
   // file does not give well falls back to its own name. Returns true when the file was clean.
   bool Load(const std::string& path, Log& log);
+  // The text id of the title the game-services screens show for the identifier named
+  // `name`: "achievement_the_oval__mastery" -> "achievement.the_oval_mastery",
+  // "leaderBoardID" -> "leaderboard.score", "leaderBoardLevelID" -> "leaderboard.level".
+  static std::string TitleTextId(std::string_view name);
   // data/services/game_services.json under the authored data folder.
   static std::string DefaultPath(const std::string& dataDir);
 };

@@ -277,7 +277,7 @@ void LocalGameServices::ShowAchievements() {
   const std::string done = Caption("services.complete");
   for (const Entry& e : list) {
     complete += e.progress >= 100 ? 1 : 0;
-    rows.push_back(e.id + "    " + (e.progress >= 100 ? done : Percent(e.progress)));
+    rows.push_back(TitleOf(e.id) + "    " + (e.progress >= 100 ? done : Percent(e.progress)));
   }
   engine_.log.Info("[game services] showing achievements: " + std::to_string(complete) + " of " +
                    std::to_string(list.size()) + " complete");
@@ -293,7 +293,7 @@ void LocalGameServices::ShowLeaderboard(std::string_view leaderboardId) {
   std::optional<int64_t> best = BestScore(id);
   std::string line = best ? "best score " + std::to_string(*best) : std::string("no score yet");
   engine_.log.Info("[game services] showing leaderboard '" + id + "': " + line);
-  OpenScreen(FillText(Caption("services.leaderboard"), {{"board", id}}),
+  OpenScreen(FillText(Caption("services.leaderboard"), {{"board", TitleOf(id)}}),
              {best ? FillText(Caption("services.bestScore"), {{"score", std::to_string(*best)}}) : Caption("services.noScore")});
 }
 
@@ -307,7 +307,7 @@ void LocalGameServices::ShowAllLeaderboards() {
   int scored = 0;
   for (const Entry& e : list) {
     scored += e.reported ? 1 : 0;
-    rows.push_back(e.id + "    " + (e.reported ? std::to_string(e.score) : std::string("-")));
+    rows.push_back(TitleOf(e.id) + "    " + (e.reported ? std::to_string(e.score) : std::string("-")));
   }
   engine_.log.Info("[game services] showing leaderboards: " + std::to_string(scored) + " of " +
                    std::to_string(list.size()) + " with a score");
@@ -353,6 +353,11 @@ void LocalGameServices::CloseScreen() {
 // --- deliveries ---------------------------------------------------------------------------
 
 std::string LocalGameServices::Caption(std::string_view id) const { return ServicesOf(engine_).Caption(id, &engine_.log); }
+
+std::string LocalGameServices::TitleOf(const std::string& id) const {
+  auto it = titles_.find(id);
+  return it == titles_.end() ? id : Caption(it->second);
+}
 
 GameObject& LocalGameServices::Host() { return EnsureServiceHost(engine_, host_, "LocalGameServices", this); }
 

@@ -10,6 +10,7 @@
 // there, so nothing earned before the first sign-in is lost.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
 
   // Identifiers the screens list even before anything was reported (the configured ones).
   void SetCatalogue(std::vector<std::string> achievementIds, std::vector<std::string> leaderboardIds);
+  // The text id of the title each identifier shows on the screens (in the stored language);
+  // an identifier without one shows as itself.
+  void SetTitles(std::map<std::string, std::string, std::less<>> titleTextIds) { titles_ = std::move(titleTextIds); }
 
   void SetDebugLogging(bool on) override { debugLogging_ = on; }
   void Activate() override;
@@ -78,6 +82,7 @@ private:
   void Post(std::function<void()> fn);
   GameObject& Host();
   std::string Caption(std::string_view id) const; // in the stored language
+  std::string TitleOf(const std::string& id) const; // the identifier's title, or itself
   std::vector<Entry> Achievements();
   std::vector<Entry> Leaderboards();
   void OpenScreen(const std::string& title, const std::vector<std::string>& rows);
@@ -88,6 +93,7 @@ private:
   bool authenticated_ = false;
   bool failureReported_ = false;
   std::vector<std::string> achievementCatalogue_;
+  std::map<std::string, std::string, std::less<>> titles_; // identifier -> title text id
   std::vector<std::string> leaderboardCatalogue_;
 
   sqlite3* db_ = nullptr;

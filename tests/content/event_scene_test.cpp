@@ -36,6 +36,7 @@
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
+#include "platform/StoreKeys.h"
 #include "support/TempDir.h"
 
 namespace cs {
@@ -313,6 +314,28 @@ TEST(OvalTrack, TheRacingLineRunsWideOnTheStraightsAndClipsTheApexes) {
   }
   EXPECT_GT(straights, 1.0f);
   EXPECT_LT(apexes, -3.0f);
+}
+
+// Every event's start view (the track camera behind the start panel) shows the car: in front
+// of the camera, inside its field of view, and in the lower part of the picture, clear of the
+// panel in the middle. A track whose middle lies far ahead of the start once put the camera
+// past the car.
+TEST(StartView, EveryEventShowsTheCarBelowTheStartPanel) {
+  Game game;
+  for (std::string_view name : keys::kEventKeys) {
+    game.Load(std::string(name));
+    GameObject* cam = game.e.Find("TrackCamera");
+    GameObject* start = game.e.Find("StartPos");
+    ASSERT_TRUE(cam && start) << name;
+    const float fov = cam->GetComponent<Camera>()->fieldOfView;
+    Vec3 d = glm::inverse(cam->transform().rotation()) * (start->transform().position() - cam->transform().position());
+    ASSERT_GT(d.z, 1.0f) << name << ": the car is behind the start view";
+    const float halfTan = std::tan(fov * 0.5f * kDeg2Rad);
+    EXPECT_LT(std::abs(d.x / d.z), halfTan) << name << ": the car is off the side of the start view";
+    const float below = -d.y / d.z / halfTan; // 0 at the middle, 1 at the bottom edge
+    EXPECT_GT(below, 0.2f) << name << ": the car hides behind the start panel";
+    EXPECT_LT(below, 0.95f) << name << ": the car is off the bottom of the start view";
+  }
 }
 
 TEST(OvalTrack, BarriersAndConesStayOutsideTheRoad) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "platform/GameServiceIds.h"
 #include "platform/MemoryStore.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
@@ -124,6 +125,44 @@ TEST_F(Overlays, EveryOverlayShowsItsCaptionsInTheStoredLanguage) {
       for (const std::string& c : *shown) EXPECT_FALSE(texts->Has(c)) << "an id on screen: " << c;
   }
   EXPECT_FALSE(e.log.ContainsSubstring("[texts] no text")) << "every caption's id is in the table";
+}
+
+// The game-services screens name achievements and leaderboards by their titles, not by the
+// account's identifiers; every identifier the game knows has a title in the table.
+TEST_F(Overlays, TheGameServicesScreensShowTitlesInTheStoredLanguage) {
+  const GameServiceIds ids;
+  for (const ServiceId* id : ids.All())
+    EXPECT_TRUE(texts->Has(GameServiceIds::TitleTextId(id->name()))) << id->name();
+  struct {
+    const char* name;
+    const char* textId;
+  } names[] = {{"achievement_hot_boy", "achievement.hot_boy"},
+               {"achievement_the_oval__completionist", "achievement.the_oval_completionist"},
+               {"leaderBoardID", "leaderboard.score"},
+               {"leaderBoardLevelID", "leaderboard.level"}};
+  for (const auto& n : names) EXPECT_EQ(GameServiceIds::TitleTextId(n.name), n.textId);
+
+  LocalGameServices games(e, dir.File("profile.db"));
+  games.SetCatalogue({"cs.hot", "cs.unnamed"}, {"cs.board"});
+  games.SetTitles({{"cs.hot", "achievement.hot_boy"}, {"cs.board", "leaderboard.score"}});
+  std::optional<bool> signedIn;
+  games.Authenticate([&](bool ok) { signedIn = ok; });
+  for (int i = 0; i < 5 && !signedIn; ++i) e.Frame(kFrame);
+  ASSERT_TRUE(signedIn.value_or(false));
+  games.ReportProgress("cs.hot", 100);
+  for (const char* lang : {"english", "japanese", "german"}) {
+    SCOPED_TRACE(lang);
+    store.SetString(keys::kLanguage, lang);
+    games.ShowAchievements();
+    std::vector<std::string> rows = Captions(games.Screen());
+    EXPECT_TRUE(Shows(rows, T("achievement.hot_boy", lang) + "    " + T("services.complete", lang)));
+    EXPECT_TRUE(Shows(rows, "cs.unnamed    0%")) << "an identifier without a title shows as itself";
+    games.ShowAllLeaderboards();
+    EXPECT_TRUE(Shows(Captions(games.Screen()), T("leaderboard.score", lang) + "    -"));
+    games.ShowLeaderboard("cs.board");
+    EXPECT_TRUE(Shows(Captions(games.Screen()), FillText(T("services.leaderboard", lang), {{"board", T("leaderboard.score", lang)}})));
+    games.CloseScreen();
+  }
 }
 
 } // namespace
