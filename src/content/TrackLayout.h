@@ -4,7 +4,8 @@
 //   width                world units, edge to edge
 //   centre | segments    the closed centre line: control points, or straights and arcs from
 //                        an origin and heading, expanded into points at load
-//   drivingLine          the racing line's control points (absent: the centre line itself)
+//   drivingLine          the racing line's control points (absent: the centre line itself);
+//                        scripts/tracks.py works it out for a track of segments
 //   barrier, kerbs, cones, ground, walls: what stands beside the road
 //   colors, fog, sun, trackCamera, chaseCamera, trees, stands, blocks: looks
 // A malformed file is refused as a whole with one message naming the file and the field.
