@@ -14,6 +14,8 @@ const char* UsageText() {
          "\n"
          "  --help                 show this text\n"
          "  --store PATH           save file (default: $XDG_DATA_HOME/countersteer/save.db)\n"
+         "  --data DIR             the game's data folder (default: data/ beside the executable,\n"
+         "                         else ../share/countersteer/data from it, as installed)\n"
          "  --scene NAME           start in this scene\n"
          "  --seed N               seed of the game's random source\n"
          "  --fullscreen           start fullscreen (F11 toggles, Escape leaves)\n"
@@ -137,6 +139,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--store") {
       if (!value(v)) return std::nullopt;
       o.store = v;
+    } else if (a == "--data") {
+      if (!value(v)) return std::nullopt;
+      o.data = v;
+      if (o.data.empty()) {
+        error = "--data needs a folder";
+        return std::nullopt;
+      }
     } else if (a == "--scene") {
       if (!value(v)) return std::nullopt;
       o.scene = v;

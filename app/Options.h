@@ -14,6 +14,7 @@ struct Options {
   bool fullscreen = false;
   bool vsync = true;
   std::string store;          // save file; empty: the default under the user's data folder
+  std::string data;           // --data: the game's data folder; empty: found from the executable
   uint64_t seed = 1;
   bool seedGiven = false;
   std::string scene;          // scene to start in

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "DataFolder.h"
 #include "Gallery.h"
 #include "Options.h"
 #include "content/bots/BotDriver.h"
@@ -243,8 +244,9 @@ int RunHeadless(Engine& e, const Options& o) {
 
 // Every data file and every scene, headless, with the null services (the player's save is
 // not touched): one line per problem on stdout, a summary on stderr.
-int CheckContentCommand(const Options& o) {
+int CheckContentCommand(const Options& o, const std::string& dataDir) {
   Engine engine(o.seed);
+  engine.dataDir = dataDir;
   engine.log.echo = false;
   std::vector<std::string> problems = CheckContent(engine);
   for (const std::string& p : problems) std::printf("%s\n", p.c_str());
@@ -266,7 +268,14 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  if (o.checkContent) return CheckContentCommand(o);
+  // Every engine below reads the data from here, never from a path compiled in.
+  std::string dataError;
+  std::optional<std::filesystem::path> dataDir = FindDataFolder(o.data, ExecutableDir(argc > 0 ? argv[0] : nullptr), dataError);
+  if (!dataDir) {
+    std::fprintf(stderr, "countersteer: %s\n", dataError.c_str());
+    return o.data.empty() ? 1 : 2;
+  }
+  if (o.checkContent) return CheckContentCommand(o, dataDir->string());
 
   if (!o.press.empty() && (o.headless || !o.gallery.empty())) {
     std::fprintf(stderr, "countersteer: --press taps a shown scene's buttons: use it in a window or with --screenshot\n");
@@ -287,6 +296,7 @@ int main(int argc, char** argv) {
   }
 
   Engine engine(o.seed);
+  engine.dataDir = dataDir->string();
   engine.log.echo = !o.headless; // headless runs print only their result lines
   if (o.sizeGiven) {
     engine.screen.width = o.width;

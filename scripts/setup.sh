@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-droid-fallback fonts-dejavu-core fonts-nanum
   libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils-bin
   xvfb xdotool x11-utils  # the window tests: an X server with no window manager, and clicks sent to it
+  desktop-file-utils      # the install test checks the desktop entry
 )
 
 missing=()

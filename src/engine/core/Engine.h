@@ -27,7 +27,8 @@
 
 namespace cs {
 
-// The data folder the build was made from (data/ of the source tree).
+// The data folder the build was made from (data/ of the source tree), for the tests and the
+// benchmarks; the game itself finds its data from where its executable is (app/DataFolder).
 std::string DefaultDataDir();
 
 class PhysicsWorld;

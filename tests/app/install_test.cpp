@@ -1,0 +1,118 @@
+// The game as installed by `cmake --install` into a temporary prefix, and a build moved away
+// from its tree: each finds its data from where its executable is, and runs.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace cs {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string output; // stdout and stderr
+};
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+Result Shell(const std::string& cmd) {
+  Result r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Install, TheInstalledGameHasItsDataEntryAndIconAndRunsFromThere) {
+  TempDir tmp;
+  const fs::path prefix = tmp.path() / "prefix";
+  Result install = Shell("cmake --install " + Quote(CS_BUILD_DIR) + " --prefix " + Quote(prefix));
+  ASSERT_EQ(install.code, 0) << install.output;
+
+  const fs::path exe = prefix / "bin" / "countersteer";
+  for (const fs::path& f :
+       {exe, prefix / "share/countersteer/data/cars/car_0.json", prefix / "share/countersteer/data/texts",
+        prefix / "share/applications/countersteer.desktop", prefix / "share/icons/hicolor/scalable/apps/countersteer.svg",
+        prefix / "share/icons/hicolor/48x48/apps/countersteer.png",
+        prefix / "share/icons/hicolor/256x256/apps/countersteer.png"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+
+  const std::string entry = ReadFile(prefix / "share/applications/countersteer.desktop");
+  EXPECT_NE(entry.find("\nExec=" + exe.string() + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=countersteer\n"), std::string::npos) << entry;
+  if (Shell("command -v desktop-file-validate").code == 0) {
+    Result v = Shell("desktop-file-validate " + Quote(prefix / "share/applications/countersteer.desktop"));
+    EXPECT_EQ(v.code, 0) << v.output;
+    EXPECT_EQ(v.output, "") << "no warnings either";
+  }
+
+  Result check = Shell(Quote(exe) + " --check-content");
+  EXPECT_EQ(check.code, 0) << check.output;
+  EXPECT_NE(check.output.find("content of " + (prefix / "share/countersteer/data").string() + ":"), std::string::npos)
+      << check.output;
+
+  Result run = Shell(Quote(exe) + " --headless --bot --event TheOval_Event_1 --store " + Quote(tmp.path() / "save.db"));
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("event=TheOval_Event_1 medal="), std::string::npos) << run.output;
+}
+
+TEST(Install, AMovedBuildFindsItsDataOrSaysWhereItLooked) {
+  struct Case {
+    const char* what;
+    bool copyData;     // the data folder is copied beside the moved executable
+    std::string args;  // {data}: the source's data folder; {tmp}: the temporary folder
+    int code;
+    std::string says;  // {moved}: the moved folder
+  };
+  const Case cases[] = {
+      {"with its data copied beside it", true, "--check-content", 0, "content of {moved}/data:"},
+      {"without data", false, "--check-content", 1,
+       "the game's data was not found: looked in {moved}/data and {tmp}/share/countersteer/data"},
+      {"without data, given --data", false, "--data {data} --check-content", 0, "content of {data}:"},
+      {"given --data that is no data folder", true, "--data {tmp} --check-content", 2,
+       "--data '{tmp}' is not the game's data folder"},
+      {"with its data copied beside it, a bot run", true,
+       "--headless --bot --event TheOval_Event_2 --store {tmp}/save.db", 0, "event=TheOval_Event_2 medal="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const fs::path moved = tmp.path() / "moved";
+    fs::create_directories(moved);
+    fs::copy_file(CS_GAME_EXE, moved / "countersteer");
+    fs::permissions(moved / "countersteer", fs::perms::owner_all, fs::perm_options::add);
+    if (c.copyData) fs::copy(CS_DATA_DIR, moved / "data", fs::copy_options::recursive);
+    auto fill = [&](std::string s) {
+      for (auto [key, value] : {std::pair<std::string, std::string>{"{data}", CS_DATA_DIR},
+                                {"{tmp}", tmp.path().string()},
+                                {"{moved}", moved.string()}})
+        for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+      return s;
+    };
+    Result r = Shell(Quote(moved / "countersteer") + " " + fill(c.args));
+    EXPECT_EQ(r.code, c.code) << r.output;
+    EXPECT_NE(r.output.find(fill(c.says)), std::string::npos) << r.output;
+  }
+}
+
+} // namespace
+} // namespace cs
