@@ -387,6 +387,15 @@ std::vector<std::string> CheckAchievements(Engine& e) {
                     "\" that the game reports is not configured (it would be reported under its bare name)");
     }
 
+  // The game-services screens name each achievement by its title in the player's language.
+  TextTable texts;
+  std::string error;
+  if (texts.LoadFolder(e.dataDir + "/texts", error))
+    for (const ServiceId* id : reportedByTheGame)
+      if (const std::string title = GameServiceIds::TitleTextId(id->name()); !texts.Has(title))
+        out.push_back(e.dataDir + "/texts: the achievement \"" + std::string(id->name()) + "\" has no title (text id \"" +
+                      title + "\"); the achievements screen would show its identifier");
+
   // What the components report in practice.
   if (!e.HasScene(scenes::kMainMenu)) return out;
   const std::vector<std::string> reported = AchievementsReportedByTheMenu(e.dataDir, ids);

@@ -35,8 +35,9 @@ std::vector<std::string> CheckScene(Engine& engine, const std::string& scene);
 // file, and none is refused (a refused or missing file shifts or ends the car list).
 std::vector<std::string> CheckCarIndexes(const std::string& dataDir);
 // Every achievement the components report is configured in data/services/game_services.json:
-// each achievement constant has its value there, and a menu started on a save that has
-// earned everything (signed in) reports no identifier the file does not configure.
+// each achievement constant has its value there and its title in the text table, and a menu
+// started on a save that has earned everything (signed in) reports no identifier the file
+// does not configure.
 std::vector<std::string> CheckAchievements(Engine& engine);
 // The achievement identifiers the menu reports, in order, when it starts on a save that has
 // earned everything with a signed-in player, and the record check (that nothing calls yet)

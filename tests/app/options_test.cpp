@@ -89,3 +89,19 @@ TEST(Options, PressListsTheButtonsToTapWithRepeats) {
 
 } // namespace
 } // namespace cs
+
+namespace cs {
+namespace {
+
+// --help is where a keyboard player looks the keys up: each control is listed with its key.
+TEST(Options, HelpListsTheControlsAndTheDataFolder) {
+  const std::string help = UsageText();
+  for (const char* line : {"Left / Right arrows    turn the wheel", "Z                      brake",
+                           "Space or Enter         press the button", "Escape                 pause and resume",
+                           "F11                    fullscreen", "A                      stop and restart the game clock",
+                           "gamepad                left stick steers", "--data DIR"})
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+} // namespace
+} // namespace cs

@@ -282,6 +282,24 @@ TEST(ContentCheck, AnAchievementTheGameReportsMustBeConfigured) {
         << c.change << Lines(problems);
     EXPECT_EQ(problems.size(), 1u) << c.change << Lines(problems);
   }
+
+  // Its title, too: the screens name an achievement in the player's language.
+  DataCopy copy;
+  const std::string file = copy.File("texts/achievements.json");
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(file, text));
+  const std::string key = "\"achievement.hot_boy\"";
+  size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, key.size(), "\"achievement.hot_girl\"");
+  std::ofstream(file) << text;
+  Engine e(3);
+  e.dataDir = copy.data.string();
+  ASSERT_TRUE(RegisterScenes(e));
+  std::vector<std::string> problems = CheckAchievements(e);
+  EXPECT_TRUE(Mentions(problems, "/texts: the achievement \"achievement_hot_boy\" has no title (text id " + key + ")"))
+      << Lines(problems);
+  EXPECT_EQ(problems.size(), 1u) << Lines(problems);
 }
 
 } // namespace
