@@ -216,7 +216,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   em.menuBack = FindClip(*clips, "ui_back", e.log);
   out.eventManager = &em;
 
-  BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log));
+  BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log), t.width);
   em.ghost = &BuildGhostCar(e, content, *out.startPos);
   if (tutorial) BuildTutorialScreen(e, *content.Texts(e.log));
   e.EndBatch();
