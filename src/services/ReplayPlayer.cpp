@@ -90,8 +90,6 @@ void ReplayPlayer::ShowGameScreens() {
 void ReplayPlayer::Update() {
   if (closed_) return;
   const Input& in = engine().input;
-  if (in.GetKeyDown(Key::Escape)) return Close();
-  if (in.GetKeyDown(Key::Space)) TogglePlay();
   if (in.GetKeyDown(Key::Left)) Seek(playTime - kSkipSeconds);
   if (in.GetKeyDown(Key::Right)) Seek(playTime + kSkipSeconds);
   if (in.GetKeyDown(Key::Up)) Faster();

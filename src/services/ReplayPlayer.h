@@ -3,8 +3,8 @@
 // of its own, with play/pause, speeds from 0.25x to 4x and a scrub bar. It runs in real time,
 // so it plays the same whether the game clock runs or not; at the end it stops on the last
 // frame, and play starts it again from the beginning. The replay screen builds the widgets
-// and wires the fields below; without them the keys still work:
-//   Space play/pause · Left/Right 5 s back/forward · Up/Down faster/slower · Escape closes
+// and wires the fields below. Its keys: Left/Right 5 s back/forward, Up/Down faster/slower;
+// Space (play/pause) and Escape (close) are the screen's default and cancel buttons.
 #include <array>
 #include <functional>
 #include <string>

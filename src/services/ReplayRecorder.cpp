@@ -576,7 +576,7 @@ void ReplayRecorder::PlayLastRecording() {
   const std::string file = replay->file;
   player.SetReplay(std::move(*replay));
   if (screen_) screen_(player);
-  else engine_.log.Warning("[replay] no player screen installed; the keys still work (Space, arrows, Escape)");
+  else engine_.log.Warning("[replay] no player screen installed; only the arrow keys work");
   player.HideGameScreens();
   player.Refresh(); // placed before the first frame draws
 

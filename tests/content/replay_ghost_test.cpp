@@ -29,6 +29,13 @@ constexpr const char* kEvent = "TheOval_Event_1";
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFinger = 7; // the bot pilot, still in the scene after its run, has 100 and 101
 
+void PressKey(Engine& e, Key k) {
+  e.input.SetKey(k, true);
+  e.Frame(kFrame);
+  e.input.SetKey(k, false);
+  e.Frame(kFrame);
+}
+
 struct ReplayGame {
   TempDir dir;
   Engine e{3};
@@ -175,8 +182,16 @@ TEST(ReplayScreen, OpensOverTheResultsAndItsControlsMoveTheReplay) {
   const ReplayRecorder::Sample at = player->replay().At(player->playTime);
   EXPECT_LT(glm::length(g.recorder.Ghost()->transform().position() - at.position), 1e-3f);
 
-  ASSERT_TRUE(uitest::Tap(g.e, "CloseBTN", kFinger));
-  g.e.Frame(kFrame);
+  // Space plays and pauses whichever button was clicked last; Escape closes.
+  ASSERT_TRUE(uitest::Tap(g.e, "SlowerBTN", kFinger));
+  EXPECT_FLOAT_EQ(player->speed(), 2.0f);
+  const bool was = player->playing;
+  PressKey(g.e, Key::Space);
+  EXPECT_NE(player->playing, was);
+  EXPECT_FLOAT_EQ(player->speed(), 2.0f) << "not SLOWER, clicked last";
+  PressKey(g.e, Key::Space);
+  EXPECT_EQ(player->playing, was);
+  PressKey(g.e, Key::Escape);
   EXPECT_EQ(g.recorder.Player(), nullptr);
   EXPECT_TRUE(em->endPanel->activeSelf()) << "the results come back";
 }

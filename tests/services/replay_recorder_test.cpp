@@ -255,10 +255,8 @@ TEST_F(ReplayFixture, PlaybackDrivesAGhostAlongTheRecordedLineAndCloses) {
   EXPECT_NEAR(recorder.Ghost()->transform().position().x, 1.0f, 0.1f);
   Run(0.51f);
   EXPECT_NEAR(recorder.Ghost()->transform().position().x, 2.02f, 0.1f);
-  // Escape closes it (the screen's close button is tested with the screen).
-  e.input.SetKey(Key::Escape, true);
-  e.Frame(kFrame);
-  e.input.SetKey(Key::Escape, false);
+  // Closed (the screen's close button and Escape are tested with the screen).
+  recorder.ClosePlayer();
   e.Frame(kFrame);
   EXPECT_EQ(recorder.Player(), nullptr);
   EXPECT_FALSE(recorder.IsPlaying());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/screens/MenuKit.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTheme.h"
 #include "events/MedalTier.h"
 #include "platform/IStore.h"
@@ -126,6 +127,11 @@ void BuildReplayScreen(Engine& e, ReplayPlayer& player, const TextTable& texts) 
   Bind(slower, player, &ReplayPlayer::Slower);
   Bind(faster, player, &ReplayPlayer::Faster);
   Bind(close, player, &ReplayPlayer::Close);
+  // Space is play/pause and Escape closes, whichever button was clicked last: a click leaves
+  // no focus behind that Space would press again.
+  play.isDefault = true;
+  close.isCancel = true;
+  for (Button* b : {&play, &slower, &faster}) b->AddListener([&e] { e.ui().ClearSelection(); });
   e.EndBatch();
   player.Refresh();
 }
