@@ -41,6 +41,7 @@ struct CornerButtons {
     blue.color = {0, 0, 1, 1};
     blue.anchor = {1, 0};
     br = &AddButton(e, root.transform(), "BottomRight", "", {-150, 100}, {300, 200}, blue);
+    br->isCancel = true; // Escape presses it
     tl->AddListener([this] { ++topLeft; });
     br->AddListener([this] { ++bottomRight; });
     e.RunPendingStarts();
@@ -245,12 +246,18 @@ TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealW
   }
   ASSERT_TRUE(runtime.fullscreen()) << "F11 did not reach the runtime";
   clickCorners("after F11 (not carried out: no window manager)");
-  Shell(xdo + "key F11");
-  for (int i = 0; i < 200 && runtime.fullscreen(); ++i) {
+  // The request is given up once it has had time: windowed again, said once, and Escape is
+  // the game's at once.
+  EXPECT_FALSE(runtime.fullscreen());
+  EXPECT_TRUE(engine.log.ContainsSubstring("Fullscreen: the window stays 1280x720"));
+  const int cancels = buttons.bottomRight;
+  Shell(xdo + "key Escape");
+  for (int i = 0; i < 200 && buttons.bottomRight == cancels; ++i) {
     frames(1);
     usleep(5000);
   }
-  clickCorners("out of fullscreen again");
+  EXPECT_EQ(buttons.bottomRight, cancels + 1) << "Escape pressed the cancel button";
+  clickCorners("windowed again");
   Shell(xdo + "windowsize " + window + " 800 600");
   clickCorners("resized to 800x600");
 }
