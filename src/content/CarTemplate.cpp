@@ -1,6 +1,7 @@
 #include "content/CarTemplate.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "driving/CarController.h"
 #include "driving/CarTuning.h"
@@ -254,11 +255,14 @@ GameObject& BuildCar(Engine& engine, const CarData& car, const ClipLibrary& clip
 
 Template MakeCarTemplate(const CarData& car, std::shared_ptr<const ClipLibrary> clips, CarLookFitting fitting) {
   auto data = std::make_shared<const CarData>(car);
-  auto meshes = std::make_shared<const CarMeshes>(MakeCarMeshes(car));
+  // Made when the car is first built and shared by every copy of the template after that: a
+  // menu holds every car's template but builds one or two of them.
+  auto meshes = std::make_shared<std::optional<CarMeshes>>();
   Template trail = MakeTrailTemplate(car.effects.trail);
   if (!clips) clips = std::make_shared<const ClipLibrary>();
   return [data, clips, meshes, trail, fitting](Engine& e) -> GameObject& {
-    return Build(e, *data, *clips, *meshes, trail, nullptr, fitting);
+    if (!*meshes) *meshes = MakeCarMeshes(*data);
+    return Build(e, *data, *clips, **meshes, trail, nullptr, fitting);
   };
 }
 

@@ -138,7 +138,12 @@ std::shared_ptr<const Sprite> GetSprite(SpriteKind kind, int size) {
   auto key = std::make_pair(int(kind), size);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  auto s = std::make_shared<const Sprite>(DrawSprite(kind, size));
+  // Drawn when first shown: headless runs and tests that never render draw none.
+  Sprite owed;
+  owed.name = SpriteName(kind);
+  owed.width = owed.height = size;
+  owed.owed = [kind, size](std::vector<unsigned char>& rgba) { rgba = DrawSprite(kind, size).rgba; };
+  auto s = std::make_shared<const Sprite>(std::move(owed));
   cache.emplace(key, s);
   return s;
 }

@@ -22,7 +22,8 @@ enum class SpriteKind {
 
 // Draws a picture of the given kind, size x size pixels (not cached).
 Sprite DrawSprite(SpriteKind kind, int size);
-// The cached picture of the given kind and size (default 256 pixels square).
+// The cached picture of the given kind and size (default 256 pixels square); its pixels are
+// drawn the first time they are asked for (Sprite::Pixels).
 std::shared_ptr<const Sprite> GetSprite(SpriteKind kind, int size = 256);
 
 } // namespace cs

@@ -96,13 +96,15 @@ bool LocalGameServices::Open() {
     sqlite3_close(db);
     return false;
   }
-  bool ok = run("CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL, "
+  // The layout and the player's row in one transaction: one commit waits for the disk, not
+  // one per statement, and a crash leaves either all of it or none.
+  bool ok = run("BEGIN IMMEDIATE") && run("CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL, "
                 "created INTEGER NOT NULL)") &&
             run("CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress REAL NOT NULL, "
                 "updated INTEGER NOT NULL)") &&
             run("CREATE TABLE IF NOT EXISTS leaderboards(id TEXT PRIMARY KEY, best INTEGER NOT NULL, "
                 "updated INTEGER NOT NULL)") &&
-            run("PRAGMA user_version = 1");
+            (version == kSchemaVersion || run("PRAGMA user_version = 1"));
   auto prepare = [db](const char* sql, sqlite3_stmt** st) {
     return sqlite3_prepare_v2(db, sql, -1, st, nullptr) == SQLITE_OK;
   };
@@ -127,8 +129,10 @@ bool LocalGameServices::Open() {
          sqlite3_bind_int64(st, 2, NowSeconds()) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
   }
+  ok = ok && run("COMMIT");
   if (!ok) {
     ReportFailure(std::string("cannot be prepared (") + sqlite3_errmsg(db) + "); signing in fails");
+    if (!sqlite3_get_autocommit(db)) run("ROLLBACK");
     db_ = db;
     Close();
     return false;

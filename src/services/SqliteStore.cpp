@@ -243,11 +243,14 @@ bool Install(const std::string& tmp, const std::string& target, std::string& pro
 
 // Copies the database behind a checked connection into a new file at tmp, page by page
 // through SQLite's online backup, so the copy is consistent even while source is in use.
-bool CopyDatabase(sqlite3* source, const std::string& tmp, std::string& problem) {
+// `synced` waits for the copy to reach the disk; a copy of a file that holds no progress yet
+// need not: losing it to a power cut loses nothing.
+bool CopyDatabase(sqlite3* source, const std::string& tmp, std::string& problem, bool synced = true) {
   RemoveDbFiles(tmp);
   sqlite3* dest = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
+  if (rc == SQLITE_OK && !synced) rc = sqlite3_exec(dest, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* copy = sqlite3_backup_init(dest, "main", source, "main");
     if (!copy) {
@@ -271,7 +274,9 @@ bool CopyDatabase(sqlite3* source, const std::string& tmp, std::string& problem)
 }
 
 // Prepares an empty file at tmp in our layout. WAL mode is a property of the file, so it is
-// set here once.
+// set here once. Nothing here waits for the disk: the file holds no progress, and the first
+// checkpoint that moves progress into it syncs the whole file first; a new file lost to a
+// power cut before then fails the check at the next start and is simply made again.
 bool BuildFile(const std::string& tmp, std::string& problem) {
   RemoveDbFiles(tmp);
   sqlite3* db = nullptr;
@@ -279,6 +284,7 @@ bool BuildFile(const std::string& tmp, std::string& problem) {
                            nullptr);
   bool ok = rc == SQLITE_OK;
   if (!ok) problem = ErrorText(db, rc);
+  if (ok) ok = Exec(db, "PRAGMA synchronous=OFF", problem);
   if (ok) ok = Exec(db, "PRAGMA journal_mode=WAL", problem);
   if (ok) ok = Exec(db, kSchema, problem);
   // Closing the last connection checkpoints the log into the file and removes it.
@@ -419,7 +425,9 @@ void SqliteStore::Open() {
                 : exists ? StoreOpenResult::Recreated
                          : StoreOpenResult::Created;
   if (!incident.empty()) log_.Error("[store] " + incident);
-  if (!keepBackup) RefreshBackup();
+  // A restored file holds progress; a new one holds none yet, so its backup need not wait for
+  // the disk.
+  if (!keepBackup) RefreshBackup(/*synced=*/restored);
 }
 
 // A sound file that cannot be written: its values are loaded and the session plays on them in
@@ -505,14 +513,14 @@ void SqliteStore::CloseDb() {
 // The backup is refreshed only from the file in use, which has just passed the checks, so
 // every generation is a good one. The newest becomes the older generation first; the new one
 // is built beside it and renamed, so a crash leaves the earlier generations whole.
-void SqliteStore::RefreshBackup() {
+void SqliteStore::RefreshBackup(bool synced) {
   const std::string bak = backupPath();
   const std::string tmp = bak + ".tmp";
   std::error_code ec;
   std::string problem;
   if (Exists(bak)) fs::rename(bak, olderBackupPath(), ec);
   if (ec) problem = "cannot keep the previous one as \"" + olderBackupPath() + "\": " + ec.message();
-  else if (CopyDatabase(db_, tmp, problem)) fs::rename(tmp, bak, ec);
+  else if (CopyDatabase(db_, tmp, problem, synced)) fs::rename(tmp, bak, ec);
   if (ec && problem.empty()) problem = ec.message();
   if (!problem.empty()) {
     RemoveDbFiles(tmp);

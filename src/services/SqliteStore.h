@@ -103,7 +103,7 @@ private:
   bool UseFile(sqlite3* db, std::string& problem); // configure, load, prepare; false on a fault
   void UseReadOnly(sqlite3* db, const std::string& why);
   void LoadRows(sqlite3* db);
-  void RefreshBackup();
+  void RefreshBackup(bool synced = true);
   void MarkDirty(std::string_view key);
   int WriteDirty(std::string& why);
   uint64_t FreeBytes() const; // on the save's file system

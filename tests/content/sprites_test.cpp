@@ -75,7 +75,18 @@ TEST(Sprites, CacheKeepsOnePicturePerKindAndSize) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_NE(a, d);
-  EXPECT_EQ(a->rgba, DrawSprite(SpriteKind::SteeringWheel, 64).rgba) << "drawing is deterministic";
+  EXPECT_EQ(a->Pixels(), DrawSprite(SpriteKind::SteeringWheel, 64).rgba) << "drawing is deterministic";
+}
+
+// A cached picture is drawn when it is first asked for, not when a scene takes it.
+TEST(Sprites, CachedPicturesAreDrawnWhenFirstAskedFor) {
+  auto medal = GetSprite(SpriteKind::Medal, 48); // a size nothing else asks for
+  EXPECT_EQ(medal->name, DrawSprite(SpriteKind::Medal, 48).name);
+  EXPECT_EQ(medal->width, 48);
+  EXPECT_EQ(medal->height, 48);
+  EXPECT_TRUE(medal->rgba.empty());
+  EXPECT_EQ(medal->Pixels(), DrawSprite(SpriteKind::Medal, 48).rgba);
+  EXPECT_EQ(&medal->Pixels(), &medal->rgba) << "drawn once, then kept";
 }
 
 } // namespace

@@ -64,6 +64,9 @@ GameObject& Engine::Instantiate(const Template& t, Transform* parent) {
 
 void Engine::Register(Component* c) {
   components_.push_back(c);
+  fixedPass_.push_back(c);
+  updatePass_.push_back(c);
+  latePass_.push_back(c);
   if (batchDepth_ > 0)
     pendingAwake_.push_back(c);
   else
@@ -189,6 +192,8 @@ void Engine::ProcessDestroyed() {
   if (!componentsDirty_) return;
   componentsDirty_ = false;
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  for (auto* pass : {&fixedPass_, &updatePass_, &latePass_})
+    std::erase_if(*pass, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   std::erase_if(objectList_, [](GameObject* o) { return !o->life_; });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->life_; });
@@ -300,13 +305,16 @@ void Engine::DoLoadScene(const SceneInfo& info) {
 
 // --- frames ------------------------------------------------------------------------------
 
-template <class F> void Engine::ForEachLive(F&& f) {
+template <class F> void Engine::ForEachLive(std::vector<Component*>& pass, uint8_t idleBit, F&& f) {
   // Components added during the pass wait for their Start; index loop over the start size.
-  size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+  const size_t n = pass.size();
+  const uint64_t marks = idleMarks_;
+  for (size_t i = 0; i < n && i < pass.size(); ++i) {
+    Component* c = pass[i];
     if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) f(c);
   }
+  // Those that turned out to have nothing to do here leave the pass, the rest keep their order.
+  if (idleMarks_ != marks) std::erase_if(pass, [idleBit](Component* c) { return (c->idle_ & idleBit) != 0; });
 }
 
 void Engine::Frame(float realDt) {
@@ -330,7 +338,7 @@ void Engine::Frame(float realDt) {
       time.accumulator -= step;
       time.fixedTime += step;
       time.inFixedStep = true;
-      ForEachLive([](Component* c) { c->FixedUpdate(); });
+      ForEachLive(fixedPass_, Component::kIdleFixed, [](Component* c) { c->FixedUpdate(); });
       physics_->Step(time.fixedDeltaTime);
       physics_->DispatchContacts();
       time.inFixedStep = false;
@@ -343,13 +351,13 @@ void Engine::Frame(float realDt) {
   time.scaledTime += dt;
   scheduler.now = time.scaledTime;
   RunPendingStarts();
-  ForEachLive([](Component* c) { c->Update(); });
+  ForEachLive(updatePass_, Component::kIdleUpdate, [](Component* c) { c->Update(); });
 
   // 4. routines and schedules
   scheduler.Tick(time.scaledTime, time.frames);
 
   // 5. LateUpdate
-  ForEachLive([](Component* c) { c->LateUpdate(); });
+  ForEachLive(latePass_, Component::kIdleLate, [](Component* c) { c->LateUpdate(); });
   audio_->Update(time.unscaledDelta);
 
   // 6. rendering

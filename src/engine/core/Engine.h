@@ -172,11 +172,17 @@ private:
   void DoLoadScene(const SceneInfo& info);
   const SceneInfo* FindScene(const std::string& name) const;
   const SceneInfo* FindScene(int index) const;
-  template <class F> void ForEachLive(F&& f);
+  template <class F> void ForEachLive(std::vector<Component*>& pass, uint8_t idleBit, F&& f);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> objectList_;
   std::vector<Component*> components_;   // all components, in creation order
+  // The components each pass calls, in creation order: all of them until one shows that its
+  // class has nothing to do in that pass (Component::MarkIdle).
+  std::vector<Component*> fixedPass_;
+  std::vector<Component*> updatePass_;
+  std::vector<Component*> latePass_;
+  uint64_t idleMarks_ = 0; // grows with every MarkIdle
   std::vector<Component*> pendingStart_;
   std::vector<Component*> pendingAwake_; // inside a batch
   std::vector<GameObject*> destroyQueue_;

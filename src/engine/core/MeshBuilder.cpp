@@ -27,9 +27,7 @@ float Bump(float x, float z) {
 // --- raw geometry -------------------------------------------------------------------
 
 Vec3 MeshBuilder::N(Vec3 n) const {
-  // Normals go through the inverse transpose so that non-uniform scales keep them upright.
-  Mat4 it = glm::transpose(glm::inverse(xf_));
-  return SafeNormal(Vec3(it * Vec4(n, 0)), vec3::up);
+  return SafeNormal(Vec3(normalXf_ * Vec4(n, 0)), vec3::up);
 }
 
 void MeshBuilder::AddVertex(Vec3 p, Vec3 n, Color col, Vec2 uv) {

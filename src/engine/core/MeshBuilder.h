@@ -56,8 +56,11 @@ public:
   explicit MeshBuilder(std::string name = "mesh") : name_(std::move(name)) {}
 
   // Placement applied to every part added after it (local part space -> mesh space).
-  void SetTransform(const Mat4& m) { xf_ = m; }
-  void ResetTransform() { xf_ = Mat4(1.0f); }
+  void SetTransform(const Mat4& m) {
+    xf_ = m;
+    normalXf_ = glm::transpose(glm::inverse(m));
+  }
+  void ResetTransform() { SetTransform(Mat4(1.0f)); }
 
   // Raw geometry, in part space. Every face is wound so that cross(b - a, c - a) points
   // out of it; the Facing variants reorder the corners to face `outward`.
@@ -98,6 +101,7 @@ private:
   std::string name_;
   Mesh mesh_;
   Mat4 xf_{1.0f};
+  Mat4 normalXf_{1.0f}; // inverse transpose of xf_: normals stay upright under non-uniform scales
 };
 
 // Ready-made meshes.

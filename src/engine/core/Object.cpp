@@ -100,6 +100,11 @@ Transform& Component::transform() const { return object_->transform(); }
 Engine& Component::engine() const { return object_->engine(); }
 const std::string& Component::name() const { return object_->name; }
 
+void Component::MarkIdle(uint8_t pass) {
+  idle_ |= pass;
+  ++object_->engine().idleMarks_;
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 
 void Component::SetEnabled(bool on) {

@@ -94,13 +94,16 @@ public:
   template <class T> T* GetComponent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
 
-  // Lifecycle, in the order the engine calls them. Override what you need.
+  // Lifecycle, in the order the engine calls them. Override what you need. The base
+  // FixedUpdate, Update and LateUpdate do nothing but tell the engine so, which then leaves
+  // this component out of that pass: most components have no per-frame work, and a scene's
+  // passes visit only those that do. An override never calls them.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void FixedUpdate() { MarkIdle(kIdleFixed); }
+  virtual void Update() { MarkIdle(kIdleUpdate); }
+  virtual void LateUpdate() { MarkIdle(kIdleLate); }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision&) {}
@@ -122,8 +125,11 @@ public:
 private:
   friend class GameObject;
   friend class Engine;
+  static constexpr uint8_t kIdleFixed = 1, kIdleUpdate = 2, kIdleLate = 4;
+  void MarkIdle(uint8_t pass);
   GameObject* object_ = nullptr;
   LifeToken life_ = std::make_shared<const char>(0);
+  uint8_t idle_ = 0; // the passes whose base version ran: nothing to do there
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

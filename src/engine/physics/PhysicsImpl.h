@@ -60,6 +60,25 @@ struct PlacementKey {
   bool operator==(const PlacementKey&) const = default;
 };
 
+// Everything a static collider's shape, layer and placement are made from, as stored bits.
+// Sync compares this first: a collider whose sources all read as they did last step needs
+// nothing more (most of a track's colliders, every step). Laid out without padding so that it
+// compares with memcmp.
+struct ColliderWatch {
+  uint64_t stamp = 0;                 // the transform's chain stamp
+  const Mesh* mesh = nullptr;
+  float localPosition[3] = {0, 0, 0}; // the transform's own fields
+  float localRotation[4] = {0, 0, 0, 0};
+  float localScale[3] = {0, 0, 0};
+  float center[3] = {0, 0, 0};        // the collider's own fields
+  float size[3] = {0, 0, 0};
+  float radius = 0;
+  int32_t layer = 0;
+  int32_t isTrigger = 0;
+  int32_t spare = 0; // fills what would be padding
+};
+static_assert(sizeof(ColliderWatch) == 96, "ColliderWatch must have no padding: it is compared with memcmp");
+
 struct ColliderRec {
   Collider* component = nullptr;
   uint32_t serial = 0;       // never reused: names the collider in contact pairs
@@ -79,6 +98,8 @@ struct ColliderRec {
   PlacementKey scaledAt;                    // the placement lossyScale was read at
   bool scaleRead = false;
   Vec3 lossyScale{1, 1, 1};
+  ColliderWatch watch;                      // static: the sources as last checked
+  bool watchValid = false;                  // cleared whenever the record itself changes
   Vec3 relPosition{0, 0, 0};                // attached: shape centre in the body's axes
   Quat relRotation{1, 0, 0, 0};
 };

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace cs {
 
@@ -76,6 +77,26 @@ PlacementKey PlacementOf(const Transform& t) {
   k.localRotation = t.localRotation;
   k.localScale = t.localScale;
   return k;
+}
+
+ColliderWatch WatchOf(const Collider& c, ShapeKind kind) {
+  ColliderWatch w;
+  const Transform& t = c.transform();
+  w.stamp = t.chainStamp();
+  std::memcpy(w.localPosition, &t.localPosition, sizeof w.localPosition);
+  const float rotation[4] = {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w};
+  std::memcpy(w.localRotation, rotation, sizeof w.localRotation);
+  std::memcpy(w.localScale, &t.localScale, sizeof w.localScale);
+  std::memcpy(w.center, &c.center, sizeof w.center);
+  switch (kind) {
+  case ShapeKind::Box: std::memcpy(w.size, &static_cast<const BoxCollider&>(c).size, sizeof w.size); break;
+  case ShapeKind::Sphere: w.radius = static_cast<const SphereCollider&>(c).radius; break;
+  case ShapeKind::Mesh: w.mesh = static_cast<const MeshCollider&>(c).mesh.get(); break;
+  case ShapeKind::None: break;
+  }
+  w.layer = c.gameObject().layer;
+  w.isTrigger = c.isTrigger ? 1 : 0;
+  return w;
 }
 
 bool IsIdentity(Vec3 p, Quat q) { return glm::length(p) < 1e-6f && std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f; }
@@ -333,6 +354,7 @@ BodyRec* PhysicsWorld::Impl::FindOwner(const Collider& c, const BodyRec* skip) c
 
 void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec& b) {
   r.owner = &b;
+  r.watchValid = false;
   r.detached = false;
   RelativePlacement(r.component->transform(), b.component->transform(), r.key.center, r.relPosition, r.relRotation);
   if (!r.shape) return; // nothing to collide with; kept only for book-keeping
@@ -356,6 +378,7 @@ void PhysicsWorld::Impl::Detach(ColliderRec& r) {
   std::erase(b->solids, &r);
   std::erase(b->triggers, &r);
   r.owner = nullptr;
+  r.watchValid = false;
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderRec& r) {
@@ -476,6 +499,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec& r) {
 
 void PhysicsWorld::Impl::MakeStatic(ColliderRec& r) {
   r.owner = nullptr;
+  r.watchValid = false;
   r.detached = false;
   if (!r.shape) return;
   r.object = std::make_unique<btCollisionObject>();
@@ -502,6 +526,7 @@ void PhysicsWorld::Impl::Reshape(ColliderRec& r, const ShapeKey& key) {
     Unplace(r);
   }
   r.key = key;
+  r.watchValid = false;
   BuildShape(r);
   if (b) {
     Attach(r, *b);
@@ -704,6 +729,12 @@ void PhysicsWorld::Impl::Sync() {
     ColliderRec& r = *colliders[i];
     if (r.detached) continue;
     const Collider& c = *r.component;
+    if (!r.owner) {
+      const ColliderWatch watch = WatchOf(c, r.key.kind);
+      if (r.watchValid && std::memcmp(&watch, &r.watch, sizeof watch) == 0) continue;
+      r.watch = watch;
+      r.watchValid = true;
+    }
     // The lossy scale is a walk up the parents: read again only when the placement key
     // (chain stamp and own local fields) moved, which for the track's static colliders is
     // never after the build.
@@ -713,15 +744,19 @@ void PhysicsWorld::Impl::Sync() {
       r.scaleRead = true;
       r.lossyScale = c.transform().lossyScale();
     }
+    // A new layer is taken first, so that a shape rebuilt in the same step gets it too.
+    const bool layerMoved = c.gameObject().layer != r.sourceLayer;
+    if (layerMoved) {
+      r.sourceLayer = c.gameObject().layer;
+      r.layer = LayerOf(c.gameObject());
+      r.info.rayLayers = LayerBit(r.layer);
+    }
     ShapeKey key = KeyOf(c, r.key.kind, r.lossyScale);
     if (!(key == r.key)) {
       Reshape(r, key);
       continue;
     }
-    if (c.gameObject().layer != r.sourceLayer) {
-      r.sourceLayer = c.gameObject().layer;
-      r.layer = LayerOf(c.gameObject());
-      r.info.rayLayers = LayerBit(r.layer);
+    if (layerMoved) {
       if (r.owner) {
         if (r.key.isTrigger) {
           RemoveObjectFromWorld(r);

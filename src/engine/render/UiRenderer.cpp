@@ -270,9 +270,10 @@ GLuint UiRenderer::SpriteTextureFor(const std::shared_ptr<const Sprite>& s) {
   if (same && e.version == s->version && e.texture) return e.texture;
   e.sprite = s;
   e.version = s->version;
-  if (s->rgba.size() != size_t(s->width) * size_t(s->height) * 4) {
+  const std::vector<unsigned char>& pixels = s->Pixels();
+  if (pixels.size() != size_t(s->width) * size_t(s->height) * 4) {
     if (log_ && !(same && e.texture == 0))
-      log_->Warning("UI: sprite '" + s->name + "' has " + std::to_string(s->rgba.size()) + " bytes for " +
+      log_->Warning("UI: sprite '" + s->name + "' has " + std::to_string(pixels.size()) + " bytes for " +
                     std::to_string(s->width) + " x " + std::to_string(s->height) + " pixels; drawn plain");
     if (e.texture) glDeleteTextures(1, &e.texture);
     e.texture = 0;
@@ -281,7 +282,7 @@ GLuint UiRenderer::SpriteTextureFor(const std::shared_ptr<const Sprite>& s) {
   if (!e.texture) glGenTextures(1, &e.texture);
   glBindTexture(GL_TEXTURE_2D, e.texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, s->rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -26,8 +26,20 @@ struct Rect {
 struct Sprite {
   std::string name;
   int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
+  // Filled at once, or left to `owed` for a picture drawn in code: it is drawn the first time
+  // Pixels() is asked (a renderer uploading it), so a run that shows nothing never draws it.
+  mutable std::vector<unsigned char> rgba;
   unsigned version = 0; // bump after changing pixels
+  mutable std::function<void(std::vector<unsigned char>&)> owed; // on the main thread only
+
+  const std::vector<unsigned char>& Pixels() const {
+    if (owed) {
+      auto draw = std::move(owed);
+      owed = nullptr;
+      draw(rgba);
+    }
+    return rgba;
+  }
 };
 
 class RectTransform : public Component {

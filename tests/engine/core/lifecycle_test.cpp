@@ -131,6 +131,59 @@ TEST(Lifecycle, ComponentCreatedDuringUpdateStartsBeforeItsFirstUpdate) {
   EXPECT_EQ(log[1], "late:Update");
 }
 
+// Components with nothing to do in a pass leave it; those with work keep their creation
+// order around them, through frames, disabling, destruction and a component added later.
+namespace {
+struct UpdateOnly : Component {
+  std::vector<std::string>* out = nullptr;
+  std::string label;
+  void Update() override { out->push_back(label + ":Update"); }
+};
+struct LateOnly : Component {
+  std::vector<std::string>* out = nullptr;
+  void LateUpdate() override { out->push_back("late:LateUpdate"); }
+};
+struct Idle : Component {};
+// Inherits an override from its base and adds one of its own.
+struct UpdateAndFixed : UpdateOnly {
+  void FixedUpdate() override { out->push_back(label + ":FixedUpdate"); }
+};
+} // namespace
+
+TEST(Lifecycle, PassesSkipComponentsWithNothingToDoAndKeepTheOthersInOrder) {
+  std::vector<std::string> log;
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  o.AddComponent<Idle>();
+  UpdateOnly& a = o.AddComponent<UpdateOnly>();
+  a.out = &log;
+  a.label = "a";
+  Idle& idle = o.AddComponent<Idle>();
+  LateOnly& late = o.AddComponent<LateOnly>();
+  late.out = &log;
+  UpdateAndFixed& b = o.AddComponent<UpdateAndFixed>();
+  b.out = &log;
+  b.label = "b";
+  const std::vector<std::string> frame = {"b:FixedUpdate", "a:Update", "b:Update", "late:LateUpdate"};
+  for (int i = 0; i < 3; ++i) {
+    log.clear();
+    e.Frame(0.02f);
+    EXPECT_EQ(log, frame) << "frame " << i;
+  }
+  e.Destroy(idle);
+  a.SetEnabled(false);
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"b:FixedUpdate", "b:Update", "late:LateUpdate"}));
+  a.SetEnabled(true);
+  UpdateOnly& c = o.AddComponent<UpdateOnly>();
+  c.out = &log;
+  c.label = "c";
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"b:FixedUpdate", "a:Update", "b:Update", "c:Update", "late:LateUpdate"}));
+}
+
 TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNull) {
   struct SelfDestroy : Component {
     int updates = 0;

@@ -327,6 +327,73 @@ TEST(Registration, ShapeChangesAreFollowed) {
   EXPECT_FALSE(e.physics().Raycast({0, 10, 0}, kDown, 20, LayerBit(0), hit));
 }
 
+// Static colliders that have stood still for many steps still follow every kind of write: to
+// their own fields directly, to a parent through a setter, and to the shape's settings.
+TEST(Registration, StaticCollidersThatStoodStillFollowEveryWrite) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& rack = e.CreateObject("rack");
+  GameObject& wall = e.CreateObject("wall", &rack.transform());
+  auto& box = wall.AddComponent<BoxCollider>();
+  box.size = {1, 2, 4}; // top at y 1, 4 long in z
+  GameObject& ball = e.CreateObject("ball");
+  ball.transform().localPosition = {-10, 0, 0};
+  auto& sphere = ball.AddComponent<SphereCollider>();
+  GameObject& floor = e.CreateObject("floor");
+  floor.transform().localPosition = {20, 0, 0};
+  auto& ground = floor.AddComponent<MeshCollider>();
+  ground.mesh = FlatGrid(4, 2, 0);
+  e.EndBatch();
+  RaycastHit hit;
+  auto topAt = [&](Vec3 xz) { // the height hit straight down at (x, z), or -1 for a miss
+    return e.physics().Raycast({xz.x, 10, xz.z}, kDown, 20, kAllLayers, hit) ? hit.point.y : -1.0f;
+  };
+  Steps(e, 30);
+  EXPECT_NEAR(topAt({0, 0, 1.5f}), 1, 1e-3f);
+
+  wall.transform().localPosition = {3, 0, 0}; // a direct write to its own field
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({3, 0, 1.5f}), 1, 1e-3f);
+  EXPECT_EQ(topAt({0, 0, 1.5f}), -1);
+
+  Steps(e, 30);
+  rack.transform().SetPosition({0, 0, 5}); // a parent, through a setter
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({3, 0, 6.5f}), 1, 1e-3f);
+  EXPECT_EQ(topAt({3, 0, 1.5f}), -1);
+
+  Steps(e, 30);
+  wall.transform().localRotation = AngleAxis(90, vec3::up); // now 4 long in x
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({4.5f, 0, 5}), 1, 1e-3f);
+  EXPECT_EQ(topAt({3, 0, 6.5f}), -1);
+
+  Steps(e, 30);
+  wall.transform().localPosition = {3, 0, 0}; // the same value again: nothing moves
+  box.size = {1, 6, 4};
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({4.5f, 0, 5}), 3, 1e-3f);
+
+  EXPECT_NEAR(topAt({-10, 0, 0}), 0.5f, 1e-3f);
+  sphere.radius = 2;
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({-10, 0, 0}), 2, 1e-3f);
+
+  EXPECT_NEAR(topAt({20, 0, 0}), 0, 1e-3f);
+  ground.mesh = FlatGrid(4, 2, 1.5f);
+  Steps(e, 1);
+  EXPECT_NEAR(topAt({20, 0, 0}), 1.5f, 1e-3f);
+
+  box.isTrigger = true;
+  Steps(e, 1);
+  EXPECT_FALSE(e.physics().Raycast({4.5f, 10, 5}, kDown, 20, kAllLayers, hit, /*hitTriggers=*/false));
+  wall.layer = 7;
+  box.isTrigger = false;
+  Steps(e, 1);
+  EXPECT_TRUE(e.physics().Raycast({4.5f, 10, 5}, kDown, 20, LayerBit(7), hit));
+  EXPECT_FALSE(e.physics().Raycast({4.5f, 10, 5}, kDown, 20, LayerBit(0), hit));
+}
+
 // --- reset --------------------------------------------------------------------------------
 
 TEST(Reset, EmptiesTheWorld) {
