@@ -181,11 +181,7 @@ struct SavedEnv {
 TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealWindow) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
   SavedEnv saved;
-  PrivateXServer x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  unsetenv("SDL_VIDEODRIVER");
-
+  std::optional<PrivateXServer> x; // outlives the window on it
   Engine engine;
   DesktopRuntime runtime(engine);
   RuntimeOptions o;
@@ -194,14 +190,24 @@ TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealW
   o.vsync = false;
   o.audio = false;
   o.title = "CountersteerWindowTest";
-  ASSERT_TRUE(runtime.Open(o)) << runtime.error();
+  unsetenv("SDL_VIDEODRIVER");
+  // Other test runs on the machine start and stop X servers of their own; a display number
+  // freed by one of them as ours took it can leave ours unreachable, so a refused server is
+  // replaced (a few times) before the test gives up.
+  for (int attempt = 0; attempt < 3 && !runtime.isOpen(); ++attempt) {
+    x.emplace();
+    if (!x->Start()) continue;
+    setenv("DISPLAY", x->display().c_str(), 1);
+    if (!runtime.Open(o) && !runtime.displayUnreachable()) break;
+  }
+  ASSERT_TRUE(runtime.isOpen()) << runtime.error();
   CornerButtons buttons;
   buttons.Build(engine);
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
   };
   frames(10);
-  const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
+  const std::string xdo = "DISPLAY=" + x->display() + " xdotool ";
   std::string window = Shell(xdo + "search --name '^CountersteerWindowTest$' | head -n 1");
   while (!window.empty() && window.back() == '\n') window.pop_back();
   ASSERT_FALSE(window.empty()) << "the window is not on the X server";
