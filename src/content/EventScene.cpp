@@ -193,7 +193,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   em.menuBack = FindClip(*clips, "ui_back", e.log);
   out.eventManager = &em;
 
-  BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log));
+  BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log), t.width);
   if (tutorial) BuildTutorialScreen(e, *content.Texts(e.log));
   e.EndBatch();
   return out;

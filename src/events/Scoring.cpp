@@ -24,9 +24,9 @@ int SpeedStars(float s, const StarTargets& t) { return LineStars(s, t); }
 
 int StyleStars(int32_t n, float pct, const StarTargets& t) {
   if (n < 1) return 0;
-  if (float(n) <= t.three && pct >= 70) return 3;
-  if (float(n) <= t.two && pct >= 55) return 2;
-  if (float(n) >= t.one && pct >= 45) return 1;
+  if (float(n) <= t.three && pct >= kStyleThreeStarShare) return 3;
+  if (float(n) <= t.two && pct >= kStyleTwoStarShare) return 2;
+  if (float(n) >= t.one && pct >= kScoringGate) return 1;
   return 0;
 }
 
@@ -38,6 +38,7 @@ int32_t RunJudgement::Total() const {
 
 RunJudgement JudgeRun(const RunFigures& f, const EventTargets& t) {
   RunJudgement j;
+  j.runTime = f.runTime;
   j.driftPercentage = DriftPercentage(f.driftTime, f.runTime);
   j.judged = IsJudged(j.driftPercentage);
   j.angle = RoundHalfToEven(f.averageAngle);

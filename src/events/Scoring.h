@@ -16,6 +16,8 @@ struct StarTargets {
 };
 
 inline constexpr float kScoringGate = 45; // drift percentage below which nothing is scored
+inline constexpr float kStyleTwoStarShare = 55;   // drift percentage two style stars need
+inline constexpr float kStyleThreeStarShare = 70; // ... and three
 
 // The share of the run spent drifting, in percent, in 32-bit floats as the results take it:
 // NaN when both are zero. The results and the live meter both read it from here.
@@ -55,6 +57,7 @@ struct EventTargets {
 // live meters judge the run so far the same way, so what they show at the finish is what the
 // results give.
 struct RunJudgement {
+  float runTime = 0;              // seconds as counted, not rounded
   float driftPercentage = NAN;
   bool judged = false;            // drifted enough to be scored at all
   // The measured values as the rules compare them (rounded, halves to even).

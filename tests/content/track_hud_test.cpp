@@ -1,17 +1,23 @@
-// The live figures of the track screen against the run they show, and the captions and
-// controls that follow the run's switches (pause, key A, the controls leaving).
+// The live figures of the track screen against the run they show (the meters against the
+// end panel of the same run), and the captions and controls that follow the run's switches
+// (pause, key A, the controls leaving).
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "content/Scenes.h"
+#include "content/bots/BotDriver.h"
+#include "content/bots/BotProfiles.h"
+#include "content/bots/EventRun.h"
 #include "content/screens/TrackHud.h"
 #include "driving/CarController.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
+#include "events/FinishGate.h"
 #include "events/Scoring.h"
 #include "platform/MemoryStore.h"
 #include "platform/Services.h"
@@ -110,6 +116,103 @@ TEST(TrackHud, PauseHidesTheCountdownAndKeyAShowsTheStoppedClock) {
   t.e.Frame(1.0f / 60);
   ASSERT_FLOAT_EQ(t.e.time.timeScale, 1);
   EXPECT_FALSE(t.hud->clockStoppedSign->activeSelf());
+}
+
+int Tinted(const std::array<Image*, 3>& stars) {
+  int n = 0;
+  for (const Image* i : stars) n += i && i->color == theme::kEarnedStar;
+  return n;
+}
+
+// A table of whole runs by the bot: at the finish each live meter shows the stars the end
+// panel gives that category, judged or not.
+TEST(TrackHud, AtTheFinishTheMetersShowTheEndPanelsStars) {
+  struct Case {
+    const char* event;
+    const char* how;
+    std::function<void(BotDriver&)> setUp;
+  } cases[] = {
+      {"TheOval_Event_2", "the default bot", {}},
+      {"TheOval_Event_1", "the sharp profile", [](BotDriver& b) { ApplyBotProfile(b, BotProfile::Sharp); }},
+      {"Monument_Event_2", "the default bot", {}},
+      {"TheOval_Event_2", "hardly sliding: not judged", [](BotDriver& b) { b.maxSlip = 4; b.tapAngle = 1000; }},
+  };
+  bool sawJudged = false, sawNotJudged = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.event) + ", " + c.how);
+    Engine e(5);
+    MemoryStore store;
+    ServicesOf(e).SetStore(store);
+    ASSERT_TRUE(RegisterScenes(e));
+    e.LoadSceneNow(c.event);
+    EventRunResult r = PlayLoadedEvent(e, c.event, c.setUp);
+    ASSERT_TRUE(r.ok) << r.error;
+    EventManager* em = e.FindObjectOfType<EventManager>();
+    TrackHud* hud = e.FindObjectOfType<TrackHud>();
+    ASSERT_TRUE(em && hud);
+    ASSERT_TRUE(em->endPanel->activeSelf());
+    (em->judgement.judged ? sawJudged : sawNotJudged) = true;
+    EXPECT_EQ(hud->meterJudged, em->judgement.judged);
+    const std::array<Image*, 3>* panel[kCategoryCount] = {&em->angleStars, &em->lineStars, &em->speedStars, &em->styleStars};
+    int total = 0;
+    for (int k = 0; k < kCategoryCount; ++k) {
+      SCOPED_TRACE("category " + std::to_string(k));
+      EXPECT_EQ(hud->meterEarned[size_t(k)], Tinted(*panel[k])) << "the meter against the end panel";
+      EXPECT_EQ(Tinted(hud->meterStars[size_t(k)]), Tinted(*panel[k])) << "the meter's own stars";
+      EXPECT_EQ(hud->meterReached[size_t(k)], em->judgement.reached[size_t(k)]);
+      total += hud->meterEarned[size_t(k)];
+    }
+    EXPECT_EQ(total, em->starTotal);
+  }
+  EXPECT_TRUE(sawJudged && sawNotJudged) << "the table holds judged and not-judged runs";
+}
+
+// The meters judge a few times a second, not every frame; a stopped run is judged at once.
+TEST(TrackHud, TheMetersJudgeAFewTimesASecond) {
+  Track t;
+  ASSERT_TRUE(t.em && t.hud);
+  t.em->Begin();
+  t.Run(5);
+  ASSERT_TRUE(t.em->eventStarted);
+  t.em->carController->driftTime = t.em->timer; // all drifting: judged
+  t.Run(t.hud->meterInterval + 0.05f);
+  ASSERT_TRUE(t.hud->meterJudged);
+  t.em->carController->driftTime = 0;
+  t.e.Frame(1.0f / 60);
+  EXPECT_TRUE(t.hud->meterJudged) << "not judged again a frame later";
+  t.Run(t.hud->meterInterval);
+  EXPECT_FALSE(t.hud->meterJudged) << "judged again within the interval";
+  t.em->carController->driftTime = t.em->timer;
+  t.em->EventFinished();
+  t.e.Frame(1.0f / 60);
+  EXPECT_TRUE(t.hud->meterJudged) << "the run stopped: judged at once";
+}
+
+TEST(TrackHud, TheLapFigureShowsOnLapEventsAndCountsAtTheLine) {
+  Engine e(5);
+  MemoryStore store;
+  ServicesOf(e).SetStore(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow("TheOval_Event_2"); // a half-lap sprint
+  e.Frame(1.0f / 60);
+  EXPECT_FALSE(e.FindObjectOfType<TrackHud>()->lapText->gameObject().activeSelf()) << "no laps on a sprint";
+
+  e.LoadSceneNow("TheOval_Event_3"); // two laps
+  TrackHud* hud = e.FindObjectOfType<TrackHud>();
+  e.FindObjectOfType<EventManager>()->Begin();
+  for (int i = 0; i < 300; ++i) e.Frame(1.0f / 60);
+  ASSERT_TRUE(hud->lapText->gameObject().activeInHierarchy());
+  EXPECT_EQ(hud->lapText->text, "LAP 1 OF 2");
+  FinishGate* gate = e.FindObjectOfType<FinishGate>();
+  gate->lapsDone = 1;
+  e.Frame(1.0f / 60);
+  EXPECT_EQ(hud->lapText->text, "LAP 2 OF 2");
+  gate->missedCheckpoint = true;
+  e.Frame(1.0f / 60);
+  EXPECT_TRUE(hud->missedCheckpointSign->activeSelf()) << "a missed checkpoint is said on screen";
+  gate->missedCheckpoint = false;
+  e.Frame(1.0f / 60);
+  EXPECT_FALSE(hud->missedCheckpointSign->activeSelf());
 }
 
 } // namespace

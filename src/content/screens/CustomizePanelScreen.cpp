@@ -5,6 +5,7 @@
 #include "content/GarageDisplay.h"
 #include "content/screens/MenuScreens.h"
 #include "frontend/MenuManager.h"
+#include "garage/CarNameLabel.h"
 #include "garage/CarSelector.h"
 #include "garage/CustomizeSelector.h"
 #include "garage/PurchaseManager.h"
@@ -26,6 +27,15 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
   StretchRect(content);
   Transform& ct = content.transform();
   garage.wallet.moreBalanceTexts.push_back(&AddCoinBalance(kit, ct, "CustomizeCoins"));
+
+  // The car being customized, under the title, as the garage names it.
+  GameObject& nameBox = AddUiObject(e, ct, "CustomizeCarName");
+  PlaceRect(nameBox, {0, 1}, {610, -210}, {1100, 80});
+  CarNameLabel& carName = nameBox.AddComponent<CarNameLabel>();
+  carName.carSelector = &garage.picker;
+  carName.carNames = garage.carNames;
+  carName.nameText = &AddCaption(e, nameBox.transform(), "CustomizeCarNameText", "", {0, 0}, {1100, 80},
+                                 {60, kText, true, TextAnchor::MiddleLeft});
 
   GameObject& tabs = AddUiObject(e, ct, "CustomizeTabs");
   PlaceRect(tabs, {0, 0.5f}, {250, -40}, {420, 560});

@@ -62,7 +62,7 @@ void BuildEventPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, E
     Text& n = AddCaption(e, it, "EventNumber", "", {0, -90}, {900, 60}, kSmall);
     kit.Localize(n, "track.eventNumber", {{"number", number}, {"count", "5"}});
     for (int i = 0; i < 5; ++i) {
-      Text& tier = kit.Caption(et, kTierNames[i], kTierIds[i], {0, -180}, {900, 80}, {52, kCoins, true});
+      Text& tier = kit.Caption(et, kTierNames[i], kTierIds[i], {0, -180}, {900, 80}, {52, kTierColors[i], true});
       tier.SetEnabled(false);
     }
     ev.SetActive(false);

@@ -7,7 +7,7 @@
 #include "driving/CarController.h"
 #include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
-#include "events/Scoring.h"
+#include "events/FinishGate.h"
 #include "platform/TextTable.h"
 
 namespace cs {
@@ -21,6 +21,29 @@ std::string TrackHud::FormatRunTime(float seconds) {
 }
 
 std::string TrackHud::GateText() { return std::to_string(int(kScoringGate)); }
+
+void TrackHud::Start() {
+  if (!finishGate) finishGate = engine().FindObjectOfType<FinishGate>();
+  // A sprint through a few bends has no laps to count.
+  if (lapText && !(finishGate && finishGate->IsLapRun())) lapText->gameObject().SetActive(false);
+}
+
+void TrackHud::JudgeMeters() {
+  const EventManager& em = *eventManager;
+  RunJudgement j = em.JudgeNow();
+  meterJudged = j.judged;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    meterEarned[size_t(c)] = j.Earned(Category(c));
+    meterReached[size_t(c)] = j.reached[size_t(c)];
+    for (int s = 0; s < 3; ++s) {
+      Image* star = meterStars[size_t(c)][size_t(s)];
+      if (!star) continue;
+      star->color = s < meterEarned[size_t(c)]    ? theme::kEarnedStar
+                    : s < meterReached[size_t(c)] ? theme::kHeldStar
+                                                  : theme::kUnearnedStar;
+    }
+  }
+}
 
 void TrackHud::LateUpdate() {
   EventManager* em = eventManager.get();
@@ -37,10 +60,28 @@ void TrackHud::LateUpdate() {
   const bool clockStopped = !em->isPaused && engine().time.timeScale == 0.0f;
   if (clockStoppedSign && clockStoppedSign->activeSelf() != clockStopped) clockStoppedSign->SetActive(clockStopped);
 
+  // The meters: a few times a second while the run is live, and once more as it stops (the
+  // controls leave at that very moment), so the last figures shown are the results' own.
+  const bool started = em->eventStarted;
+  sinceJudged_ += engine().time.unscaledDeltaTime();
+  if ((started && sinceJudged_ >= meterInterval) || (wasStarted_ && !started)) {
+    JudgeMeters();
+    sinceJudged_ = 0;
+  }
+  wasStarted_ = started;
+
+  const bool missed = controlsShown && started && finishGate && finishGate->missedCheckpoint;
+  if (missedCheckpointSign && missedCheckpointSign->activeSelf() != missed) missedCheckpointSign->SetActive(missed);
+
   if (liveRoot && liveRoot->activeSelf() != controlsShown) liveRoot->SetActive(controlsShown);
   if (!controlsShown) return;
   const std::string time = FormatRunTime(em->timer);
   if (runTimeText && time != lastTime_) runTimeText->text = lastTime_ = time;
+
+  if (lapText && finishGate) {
+    const std::string lap = FillText(lapFormat, {{"lap", std::to_string(finishGate->CurrentLap())}, {"laps", std::to_string(finishGate->laps)}});
+    if (lap != lastLap_) lapText->text = lastLap_ = lap;
+  }
 
   const float driftTime = em->carController ? em->carController->driftTime : 0.0f;
   float percent = DriftPercentage(driftTime, em->timer);

@@ -4,9 +4,11 @@
 #include "content/EventScene.h"
 #include "content/SceneParts.h"
 #include "content/Sprites.h"
+#include "content/screens/ResultsPanel.h"
 #include "content/screens/TrackHud.h"
 #include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
+#include "events/RunTrace.h"
 #include "events/Scoring.h"
 #include "platform/IStore.h"
 #include "platform/Layers.h"
@@ -21,7 +23,7 @@ using namespace theme;
 static_assert(kUiLayer == layers::kUi, "the theme builds on the game's UI layer");
 
 void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const std::string& track,
-                      const TextTable& texts) {
+                      const TextTable& texts, float roadWidth) {
   const IStore& store = ServicesOf(e).store();
   const std::string language = store.GetString(keys::kLanguage);
   auto text = [&](std::string_view id) -> const std::string& { return texts.Get(id, language, &e.log); };
@@ -58,32 +60,46 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
   em.finishText = &AddCaption(e, canvas, "FinishText", text("track.finish"), {0, 160}, {1100, 220}, kCountdown);
   for (Text* t : {em.readyText, em.goText, em.finishText}) t->gameObject().SetActive(false);
 
-  // --- end panel: the four categories on the left, the medal and the coins on the right ---
+  // --- end panel: the four categories with what was measured on the left, the medal and
+  // the coins in the middle, the results map on the right ---
   {
-    GameObject& p = AddPanel(e, canvas, "EndPanel", {0, 0}, {1400, 900});
+    GameObject& p = AddPanel(e, canvas, "EndPanel", {0, 0}, {1840, 1010});
     em.endPanel = &p;
     Transform& pt = p.transform();
-    AddCaption(e, pt, "ResultTitle", text(textid::EventTitle(ev.scene)), {0, 370}, {1300, 90}, {60, kText, true});
+    AddCaption(e, pt, "ResultTitle", text(textid::EventTitle(ev.scene)), {0, 440}, {1700, 90}, {60, kText, true});
+    ResultsPanel& results = p.AddComponent<ResultsPanel>();
+    results.eventManager = &em;
+    results.roadWidth = roadWidth;
     struct Category {
       const char* name;
       const char* textId;
+      const char* detailId;
       std::array<Image*, 3>& stars;
     };
-    Category categories[4] = {{"Angle", "results.angle", em.angleStars},
-                              {"Line", "results.line", em.lineStars},
-                              {"Speed", "results.speed", em.speedStars},
-                              {"Style", "results.style", em.styleStars}};
-    for (int c = 0; c < 4; ++c) {
-      float y = 230 - 120 * float(c);
+    Category categories[kCategoryCount] = {{"Angle", "results.angle", "results.detail.angle", em.angleStars},
+                                           {"Line", "results.line", "results.detail.line", em.lineStars},
+                                           {"Speed", "results.speed", "results.detail.speed", em.speedStars},
+                                           {"Style", "results.style", "results.detail.style", em.styleStars}};
+    for (int c = 0; c < kCategoryCount; ++c) {
+      float y = 320 - 140 * float(c);
       const Category& cat = categories[c];
-      AddCaption(e, pt, std::string(cat.name) + "Label", text(cat.textId), {-440, y}, {360, 90},
-                 {48, kText, true, TextAnchor::MiddleLeft});
+      AddCaption(e, pt, std::string(cat.name) + "Label", text(cat.textId), {-700, y}, {340, 80},
+                 {46, kText, true, TextAnchor::MiddleLeft});
       for (int s = 0; s < 3; ++s)
         cat.stars[size_t(s)] = &AddPicture(e, pt, std::string(cat.name) + "Star_" + std::to_string(s + 1),
-                                           GetSprite(SpriteKind::ResultStar, 128), {-200 + 120 * float(s), y},
-                                           {100, 100}, kUnearnedStar);
+                                           GetSprite(SpriteKind::ResultStar, 128), {-420 + 96 * float(s), y},
+                                           {84, 84}, kUnearnedStar);
+      results.detailFormats[size_t(c)] = text(cat.detailId);
+      results.detailTexts[size_t(c)] = &AddCaption(e, pt, std::string(cat.name) + "Detail", "", {-470, y - 60}, {800, 44},
+                                                   {26, kMutedText, false, TextAnchor::MiddleLeft});
     }
-    em.medalImage = &AddPicture(e, pt, "MedalImage", GetSprite(SpriteKind::Medal, 256), {390, 150}, {260, 260});
+    results.summaryFormat = text("results.summary");
+    results.summaryText = &AddCaption(e, pt, "RunSummaryText", "", {-470, -260}, {800, 50}, {32, kText, true, TextAnchor::MiddleLeft});
+    results.reasonFormat = text("results.notJudged");
+    results.reasonText = &AddCaption(e, pt, "NotJudgedText", "", {-440, -325}, {860, 80}, {28, kReady, true, TextAnchor::MiddleLeft});
+    results.reasonText->gameObject().SetActive(false);
+
+    em.medalImage = &AddPicture(e, pt, "MedalImage", GetSprite(SpriteKind::Medal, 256), {160, 230}, {230, 230});
     struct Tier {
       const char* name;
       const char* textId;
@@ -94,33 +110,44 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
                      {"SilverText", "medal.silver", em.silverText},
                      {"GoldText", "medal.gold", em.goldText},
                      {"PlatinumText", "medal.platinum", em.platinumText}};
-    for (const Tier& t : tiers) {
-      t.field = &AddCaption(e, pt, t.name, text(t.textId), {390, -30}, {520, 80}, {56, kText, true});
+    for (size_t k = 0; k < std::size(tiers); ++k) {
+      const Tier& t = tiers[k];
+      t.field = &AddCaption(e, pt, t.name, text(t.textId), {160, 60}, {520, 80}, {48, kTierColors[k], true});
       t.field->gameObject().SetActive(false);
     }
-    AddCaption(e, pt, "CoinsEarnedLabel", text("results.coinsEarned"), {280, -120}, {360, 60},
-               {36, kMutedText, false, TextAnchor::MiddleLeft});
+    AddCaption(e, pt, "CoinsEarnedLabel", text("results.coinsEarned"), {100, -40}, {300, 60},
+               {30, kMutedText, false, TextAnchor::MiddleLeft});
     em.coinsEarnedText =
-        &AddCaption(e, pt, "CoinsEarnedText", "0", {560, -120}, {220, 60}, {44, kCoins, true, TextAnchor::MiddleRight});
-    AddCaption(e, pt, "CoinBalanceLabel", text("results.balance"), {280, -190}, {360, 60},
-               {36, kMutedText, false, TextAnchor::MiddleLeft});
+        &AddCaption(e, pt, "CoinsEarnedText", "0", {300, -40}, {160, 60}, {40, kCoins, true, TextAnchor::MiddleRight});
+    AddCaption(e, pt, "CoinBalanceLabel", text("results.balance"), {100, -110}, {300, 60},
+               {30, kMutedText, false, TextAnchor::MiddleLeft});
     em.coinBalanceText =
-        &AddCaption(e, pt, "CoinBalanceText", "0", {560, -190}, {220, 60}, {44, kText, true, TextAnchor::MiddleRight});
-    Button& doubleCoins = AddButton(e, pt, "DoubleCoinsBTN", text("results.doubleCoins"), {-480, -340}, {300, 100},
+        &AddCaption(e, pt, "CoinBalanceText", "0", {300, -110}, {160, 60}, {40, kText, true, TextAnchor::MiddleRight});
+
+    // The results map, on a dark card of its own.
+    GameObject& mapCard = AddPanel(e, pt, "ResultsMap", {640, 90}, {500, 560}, kBackdrop);
+    results.map = mapCard.GetComponent<RectTransform>();
+    AddCaption(e, pt, "MapLegend", text("results.mapLegend"), {640, -225}, {560, 50}, {20, kMutedText, false});
+
+    Button& doubleCoins = AddButton(e, pt, "DoubleCoinsBTN", text("results.doubleCoins"), {-540, -420}, {320, 100},
                                     ButtonRole::Reward, 34);
     Button& replay =
-        AddButton(e, pt, "ReplayBTN", text("results.replay"), {-160, -340}, {300, 100}, ButtonRole::Secondary, 38);
+        AddButton(e, pt, "ReplayBTN", text("results.replay"), {-180, -420}, {320, 100}, ButtonRole::Secondary, 38);
     Bind(doubleCoins, em, &EventManager::DoubleCoins);
     Bind(replay, em, &EventManager::ViewReplay);
-    Bind(AddButton(e, pt, "RestartBTN", text("common.restart"), {160, -340}, {300, 100}, ButtonRole::Primary, 38), em,
+    Bind(AddButton(e, pt, "RestartBTN", text("common.restart"), {180, -420}, {320, 100}, ButtonRole::Primary, 38), em,
          &EventManager::Restart);
-    Bind(AddButton(e, pt, "MenuBTN", text("common.menu"), {480, -340}, {300, 100}, ButtonRole::Secondary, 38), em,
+    Bind(AddButton(e, pt, "MenuBTN", text("common.menu"), {540, -420}, {320, 100}, ButtonRole::Secondary, 38), em,
          &EventManager::MainMenu);
     em.doubleCoinsButton = &doubleCoins.gameObject();
     em.replayButton = &replay.gameObject();
     em.doubleCoinsButton->SetActive(false);
     em.replayButton->SetActive(false);
     p.SetActive(false);
+
+    RunTrace& trace = em.gameObject().AddComponent<RunTrace>();
+    trace.eventManager = &em;
+    results.trace = &trace;
   }
 
   // --- pause overlay: over the whole screen, on top of everything else ---
@@ -173,7 +200,28 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
     Image& markImage = mark.AddComponent<Image>();
     markImage.color = kText;
     markImage.raycastTarget = false;
+    live.lapFormat = text("hud.lap");
+    live.lapText = &AddCaption(e, rt, "LapText", "", {640, -70}, {400, 60}, OverScene({44, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+    // One meter per category under the bar: its name and three stars.
+    const char* meterNames[kCategoryCount] = {"Angle", "Line", "Speed", "Style"};
+    const char* meterTexts[kCategoryCount] = {"results.angle", "results.line", "results.speed", "results.style"};
+    for (int c = 0; c < kCategoryCount; ++c) {
+      const float y = -250 - 58 * float(c);
+      AddCaption(e, rt, std::string(meterNames[c]) + "MeterLabel", text(meterTexts[c]), {150, y}, {240, 50},
+                 OverScene({32, kText, true, TextAnchor::MiddleLeft, {0, 1}}));
+      for (int k = 0; k < 3; ++k) {
+        Image& star = AddPicture(e, rt, std::string(meterNames[c]) + "Meter_" + std::to_string(k + 1),
+                                 GetSprite(SpriteKind::ResultStar, 64), {0, 0}, {46, 46}, kUnearnedStar);
+        PlaceRect(star.gameObject(), {0, 1}, {300 + 52 * float(k), y}, {46, 46});
+        live.meterStars[size_t(c)][size_t(k)] = &star;
+      }
+    }
     root.SetActive(false);
+
+    Text& missed = AddCaption(e, canvas, "MissedCheckpointText", text("hud.missedCheckpoint"), {0, 240}, {1400, 80},
+                              OverScene({48, kReady, true}));
+    live.missedCheckpointSign = &missed.gameObject();
+    missed.gameObject().SetActive(false);
 
     Text& sign = AddCaption(e, canvas, "ClockStoppedText", text("hud.clockStopped"), {0, 330}, {1400, 90},
                             OverScene({56, kReady, true}));

@@ -28,6 +28,11 @@ inline constexpr Color kCoins{0.86f, 0.62f, 0.12f, 1};
 inline constexpr Color kReady{1, 0.86f, 0.2f, 1};
 inline constexpr Color kGo{0.35f, 0.95f, 0.45f, 1};
 inline constexpr Color kUnearnedStar{0.3f, 0.31f, 0.34f, 1}; // a star's own colour; earned ones are tinted
+inline constexpr Color kEarnedStar{1, 235.0f / 255.0f, 4.0f / 255.0f, 1}; // the results' tint of an earned star
+// Tier captions, incomplete to platinum: each medal's own colour, light enough to read on a card.
+inline constexpr Color kTierColors[5] = {{0.62f, 0.64f, 0.68f, 1}, {0.86f, 0.55f, 0.25f, 1}, {0.8f, 0.83f, 0.9f, 1},
+                                         {1, 0.82f, 0.1f, 1}, {0.72f, 0.95f, 1, 1}};
+inline constexpr Color kHeldStar{1, 235.0f / 255.0f, 4.0f / 255.0f, 0.3f}; // reached, but the run is not judged yet
 
 // --- captions --------------------------------------------------------------------------------
 struct CaptionStyle {
