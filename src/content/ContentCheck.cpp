@@ -348,12 +348,13 @@ void EarnEverything(IStore& store) {
 
 std::vector<std::string> AchievementsReportedByTheMenu(const std::string& dataDir, const GameServiceIds& ids) {
   // An engine of its own, so the save and the services of the checked engine stay as they are.
-  Engine probe(1);
-  probe.dataDir = dataDir;
-  probe.log.echo = false;
+  // The services come first: they outlive the engine's scene, which may use them as it goes.
   MemoryStore earned;
   ReportedAchievements reports;
   EarnEverything(earned);
+  Engine probe(1);
+  probe.dataDir = dataDir;
+  probe.log.echo = false;
   Services& services = ServicesOf(probe);
   services.SetStore(earned);
   services.SetGameServices(reports);
