@@ -242,11 +242,21 @@ TEST(Tutorial, AGameWithoutATutorialOffersNone) {
   EXPECT_EQ(g.e.activeScene().name, scenes::kMainMenu);
   EXPECT_TRUE(g.e.log.ContainsSubstring("has no scene in this build; staying in the menu"));
 
+  // With one, the entry point is refused while a panel change runs, as the panels' are.
   Game full;
   full.Menu();
   MenuManager* m = full.e.FindObjectOfType<MenuManager>();
   EXPECT_EQ(m->tutorialMenus.size(), 5u);
   ASSERT_NE(full.e.Find("TutorialBTN"), nullptr);
+  m->OptionsMenu();
+  ASSERT_FALSE(m->canCycle);
+  m->PlayTutorial();
+  full.e.Frame(kFrame);
+  EXPECT_EQ(full.e.activeScene().name, scenes::kMainMenu);
+  full.e.RunSeconds(0.5f, kFrame);
+  m->PlayTutorial();
+  full.e.Frame(kFrame);
+  EXPECT_EQ(full.e.activeScene().name, "Tutorial");
 }
 
 } // namespace
