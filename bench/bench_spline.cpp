@@ -35,10 +35,12 @@ std::vector<Vec3> Queries(const cs::Spline& s, int n) {
   return q;
 }
 
+// /1 passes over far blocks of the line (the game's way), /0 measures every coarse segment.
 void BM_SplineProject(benchmark::State& state) {
   cs::Engine e;
   cs::Spline& s = e.CreateObject("DrivingLine").AddComponent<cs::Spline>();
   s.SetPoints(TrackPoints(), true);
+  s.skipFarBlocks = state.range(0) != 0;
   auto queries = Queries(s, 1024);
   size_t i = 0;
   for (auto _ : state) {
@@ -48,7 +50,7 @@ void BM_SplineProject(benchmark::State& state) {
   state.counters["polyline_samples"] = double(s.polyline().size());
   state.counters["track_length"] = double(s.Length());
 }
-BENCHMARK(BM_SplineProject);
+BENCHMARK(BM_SplineProject)->Arg(0)->Arg(1);
 
 // The same answer by scanning every fine segment: what the coarse pass saves.
 void BM_SplineProjectFullScan(benchmark::State& state) {

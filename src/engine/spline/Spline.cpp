@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kCoarseStride = 8;     // fine samples per coarse sample
 constexpr int kCandidates = 4;       // coarse segments refined per query
+constexpr int kBlockSegments = 8;    // coarse segments per block
 constexpr float kMinKnotStep = 1e-4f; // repeated points would divide by zero
 
 float KnotStep(Vec3 a, Vec3 b) { return std::max(kMinKnotStep, std::sqrt(glm::length(b - a))); }
@@ -122,6 +123,23 @@ void Spline::Rebuild() const {
   const int m = int(fine_.size());
   for (int i = 0; i < m - 1; i += kCoarseStride) coarse_.push_back(i);
   coarse_.push_back(m - 1);
+
+  // A segment lies within the hull of its two ends, so a sphere round a block's ends holds
+  // its segments; the radius gets a little slack against rounding.
+  blocks_.clear();
+  const int coarseSegs = int(coarse_.size()) - 1;
+  for (int first = 0; first < coarseSegs; first += kBlockSegments) {
+    const int last = std::min(coarseSegs, first + kBlockSegments); // end sample index
+    Vec3 lo = fine_[size_t(coarse_[size_t(first)])].position, hi = lo;
+    for (int c = first; c <= last; ++c) {
+      lo = glm::min(lo, fine_[size_t(coarse_[size_t(c)])].position);
+      hi = glm::max(hi, fine_[size_t(coarse_[size_t(c)])].position);
+    }
+    Block b{(lo + hi) * 0.5f, 0};
+    for (int c = first; c <= last; ++c) b.radius = std::max(b.radius, glm::length(fine_[size_t(coarse_[size_t(c)])].position - b.center));
+    b.radius = b.radius * 1.0001f + 1e-3f;
+    blocks_.push_back(b);
+  }
 }
 
 const std::vector<Spline::Sample>& Spline::polyline() const {
@@ -238,8 +256,46 @@ SplineSample Spline::Nearest(Vec3 p) const {
   cand.fill(-1);
   candD.fill(std::numeric_limits<float>::infinity());
   const int coarseSegs = int(coarse_.size()) - 1;
+  auto coarseDistSq = [&](int c) {
+    return DistSqToSegment(fine_[size_t(coarse_[size_t(c)])].position, fine_[size_t(coarse_[size_t(c + 1)])].position, p);
+  };
+  // The nearest a block's segments can be to p (0 inside its sphere).
+  auto blockDistSq = [&](size_t b) {
+    const float d = glm::length(p - blocks_[b].center) - blocks_[b].radius;
+    return d > 0 ? d * d : 0.0f;
+  };
+  // A bound on the fourth-nearest coarse segment, from the block that may lie nearest and the
+  // one after it: every candidate is at most that far, so a block farther away than the bound
+  // holds none and is passed over. The candidates, and their order, are those of a full scan.
+  float bound = std::numeric_limits<float>::infinity();
+  const size_t blockCount = blocks_.size();
+  if (skipFarBlocks && blockCount > 2 && coarseSegs >= kCandidates) {
+    size_t nearest = 0;
+    float nearestD = std::numeric_limits<float>::infinity();
+    for (size_t b = 0; b < blockCount; ++b)
+      if (const float d = blockDistSq(b); d < nearestD) {
+        nearestD = d;
+        nearest = b;
+      }
+    std::array<float, kCandidates> seen;
+    seen.fill(std::numeric_limits<float>::infinity());
+    for (size_t b : {nearest, (nearest + 1) % blockCount}) {
+      const int first = int(b) * kBlockSegments, last = std::min(coarseSegs, first + kBlockSegments);
+      for (int c = first; c < last; ++c) {
+        float d2 = coarseDistSq(c);
+        for (float& s : seen)
+          if (d2 < s) std::swap(d2, s);
+      }
+    }
+    bound = seen[kCandidates - 1] * 1.0001f + 1e-6f;
+  }
   for (int c = 0; c < coarseSegs; ++c) {
-    float d2 = DistSqToSegment(fine_[size_t(coarse_[size_t(c)])].position, fine_[size_t(coarse_[size_t(c + 1)])].position, p);
+    if (c % kBlockSegments == 0 && bound < std::numeric_limits<float>::infinity() &&
+        blockDistSq(size_t(c / kBlockSegments)) > bound) {
+      c += kBlockSegments - 1;
+      continue;
+    }
+    float d2 = coarseDistSq(c);
     if (!(d2 < candD[kCandidates - 1])) continue;
     int k = kCandidates - 1;
     while (k > 0 && d2 < candD[size_t(k - 1)]) {

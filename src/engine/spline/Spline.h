@@ -22,6 +22,9 @@ public:
   std::vector<Vec3> points;   // control points, world positions; edits are picked up on the next query
   bool closed = true;         // the last point joins the first
   int samplesPerSegment = 32; // fine polyline density per control segment (4..512)
+  // Projections pass over blocks of the coarse line that cannot hold the answer; false
+  // measures every coarse segment (the same answers; kept for tests and benchmarks).
+  bool skipFarBlocks = true;
 
   // Replace the control points and rebuild the polyline now.
   void SetPoints(std::vector<Vec3> controlPoints, bool closedLoop);
@@ -50,6 +53,11 @@ private:
 
   mutable std::vector<Sample> fine_;
   mutable std::vector<int> coarse_;   // indices into fine_, every few samples
+  struct Block {
+    Vec3 center;
+    float radius; // holds every coarse segment of the block
+  };
+  mutable std::vector<Block> blocks_; // consecutive coarse segments, a sphere round each
   mutable std::vector<Vec3> builtPoints_;
   mutable bool builtClosed_ = true;
   mutable int builtSamples_ = 0;

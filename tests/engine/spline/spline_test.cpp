@@ -143,6 +143,36 @@ TEST(Spline, ProjectionMatchesADenseScan) {
   }
 }
 
+// Passing over far blocks of the line changes no answer, bit for bit: near the line, far from
+// it, between the two straights of a hairpin, on an open line, and on the line's own samples.
+TEST(Spline, SkippingFarBlocksGivesTheSameAnswersAsMeasuringEverySegment) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> pts;
+    bool closed;
+    float spread;
+  } cases[] = {{"wobbly loop", Wobbly(40, 100), true, 300}, {"hairpin", Hairpin(), true, 60},
+               {"open wobbly", Wobbly(25, 60), false, 150}, {"small loop", Wobbly(6, 10), true, 30}};
+  for (const Case& c : cases) {
+    Engine e;
+    Spline& fast = MakeSpline(e, c.pts, c.closed);
+    Spline& full = MakeSpline(e, c.pts, c.closed);
+    full.skipFarBlocks = false;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-c.spread, c.spread);
+    std::vector<Vec3> queries;
+    for (int i = 0; i < 400; ++i) queries.push_back(Vec3(u(rng), u(rng) * 0.05f, u(rng)));
+    for (const Spline::Sample& q : fast.polyline()) queries.push_back(q.position + Vec3(0.3f, 0, -0.2f));
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const SplineSample a = fast.Project(queries[i]), b = full.Project(queries[i]);
+      ASSERT_EQ(a.segment, b.segment) << c.name << " query " << i;
+      ASSERT_EQ(a.point, b.point) << c.name << " query " << i;
+      ASSERT_EQ(a.distance, b.distance) << c.name << " query " << i;
+      ASSERT_EQ(a.tangent, b.tangent) << c.name << " query " << i;
+    }
+  }
+}
+
 TEST(Spline, ProjectionNearTheHairpinPicksTheRightStraight) {
   Engine e;
   Spline& s = MakeSpline(e, Hairpin(), true);
