@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace cs {
@@ -84,7 +85,11 @@ Vec3 Spline::EvaluateSegment(int segment, float t) const {
 // --- polyline ----------------------------------------------------------------------------
 
 bool Spline::Stale() const {
-  return !built_ || builtClosed_ != closed || builtSamples_ != samplesPerSegment || builtPoints_ != points;
+  // The points are compared as stored bits: every query asks, and a point written again with
+  // the same value is no edit.
+  return !built_ || builtClosed_ != closed || builtSamples_ != samplesPerSegment ||
+         builtPoints_.size() != points.size() ||
+         (!points.empty() && std::memcmp(builtPoints_.data(), points.data(), points.size() * sizeof(Vec3)) != 0);
 }
 
 void Spline::Rebuild() const {
