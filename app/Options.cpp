@@ -44,6 +44,9 @@ const char* UsageText() {
          "  --timings              print one line with the phases of start-up\n"
          "  --language NAME        store the language the screens show: english, chinese,\n"
          "                         japanese, german, korean, french or spanish\n"
+         "  --record               with --headless: save the runs' replays (a window always does)\n"
+         "  --replay               open the newest saved replay over the first scene\n"
+         "                         (with --screenshot: a picture of the replay player)\n"
          "  --press A,B*3,...      tap these buttons (object names) in order, 0.6 s apart, as a\n"
          "                         finger would; NAME*K taps it K times. With --screenshot the\n"
          "                         --frames count from the last tap\n"
@@ -228,6 +231,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.language = v;
+    } else if (a == "--record") {
+      o.record = true;
+    } else if (a == "--replay") {
+      o.replay = true;
     } else if (a == "--press") {
       if (!value(v)) return std::nullopt;
       if (!ParsePress(v, o.press, error)) return std::nullopt;

@@ -35,6 +35,8 @@ struct Options {
   bool timings = false;       // print the phases of start-up
   int renderScale = 0;        // percent (50..100) the 3-D scene is drawn at; 0: the stored setting
   std::string language;       // stored as "language" before the first scene; empty: as stored
+  bool record = false;        // --record: a --headless run writes replays too (a window always does)
+  bool replay = false;        // --replay: open the newest saved replay over the first scene
   std::vector<std::string> press; // --press: buttons to tap in order once the scene is loaded
 };
 

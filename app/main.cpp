@@ -24,6 +24,7 @@
 #include "content/bots/HeadlessRun.h"
 #include "content/bots/TapScript.h"
 #include "content/Scenes.h"
+#include "content/screens/ReplayScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
 #include "driving/VirtualButton.h"
@@ -38,6 +39,7 @@
 #include "services/LocalGameServices.h"
 #include "services/NetworkReachability.h"
 #include "services/RatePrompt.h"
+#include "services/ReplayPlayer.h"
 #include "services/ReplayRecorder.h"
 #include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
@@ -130,7 +132,14 @@ struct AppServices {
     std::string profile = o.store.empty() ? LocalGameServices::DefaultPath() : (dir / "game_services.db").string();
     std::filesystem::path replays = o.store.empty() ? ReplayRecorder::DefaultFolder() : dir / "replays";
     haptics = std::make_unique<GamepadHaptics>();
-    recorder = std::make_unique<ReplayRecorder>(e, replays);
+    // Headless runs (tests, balance sweeps) write no replays unless asked: the null recorder
+    // is not supported, so the runs neither record nor offer a replay or a ghost.
+    if (!o.headless || o.record) {
+      recorder = std::make_unique<ReplayRecorder>(e, replays);
+      recorder->SetPlayerScreen([&e, texts](ReplayPlayer& player) {
+        BuildReplayScreen(e, player, *texts);
+      });
+    }
     ads = std::make_unique<HouseAdverts>(e);
     gameServices = std::make_unique<LocalGameServices>(e, profile);
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
@@ -147,7 +156,7 @@ struct AppServices {
     // Replays carry the player's controls too, read from the scene's wheel and brake.
     // Each is found once and kept while it lives and stays active (a scene load destroys it,
     // and the checked handle then reads null), not searched for at every sample.
-    recorder->SetControlProbes(
+    if (recorder) recorder->SetControlProbes(
         {[&e, wheel = Ref<VirtualWheel>()]() mutable -> std::optional<float> {
            if (!wheel || !wheel->isActiveAndEnabled()) wheel = e.FindObjectOfType<VirtualWheel>();
            if (wheel) return wheel->Rotation();
@@ -164,7 +173,7 @@ struct AppServices {
     Services& s = ServicesOf(e);
     s.SetStore(*store);
     s.SetHaptics(*haptics);
-    s.SetRecorder(*recorder);
+    if (recorder) s.SetRecorder(*recorder);
     s.SetAdverts(*ads);
     s.SetGameServices(*gameServices);
     s.SetNetwork(*network);
@@ -372,6 +381,11 @@ int main(int argc, char** argv) {
   }
   engine.LoadSceneNow(scene);
   clock.Mark("scene");
+  if (o.replay) {
+    if (services.recorder) services.recorder->PlayLastRecording();
+    if (!services.recorder || !services.recorder->IsPlaying())
+      std::fprintf(stderr, "countersteer: --replay: no saved replay could be opened (see the log)\n");
+  }
   int frames = o.frames;
   if (!o.press.empty()) {
     AddTapScript(engine, o.press);

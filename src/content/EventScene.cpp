@@ -19,8 +19,11 @@
 #include "events/EndTrigger.h"
 #include "events/EventManager.h"
 #include "events/FinishGate.h"
+#include "events/GhostCar.h"
 #include "events/LineManager.h"
+#include "platform/IStore.h"
 #include "platform/Layers.h"
+#include "platform/Services.h"
 #include "platform/SceneNames.h"
 #include "platform/StoreKeys.h"
 
@@ -144,6 +147,26 @@ Camera& BuildTrackCamera(Engine& e, const TrackLayout& t, const BuiltTrack& trac
   return cam;
 }
 
+// The ghost of the event's best run: the selected car's body, see-through, on no collider
+// and no rigid body, placed as the car's root is (the body sits at the car's anchor).
+GhostCar& BuildGhostCar(Engine& e, const ContentLibrary& content, Transform& start) {
+  GameObject& root = e.CreateObject("GhostCar");
+  GhostCar& ghost = root.AddComponent<GhostCar>();
+  ghost.startPos = &start;
+  const int selected = ServicesOf(e).store().GetInt(keys::kSelectedCar);
+  const CarData* car = content.Car(selected);
+  if (!car && !content.cars().empty()) car = &content.cars().front();
+  if (!car) return ghost;
+  GameObject& body = e.CreateObject("GhostBody", &root.transform());
+  body.transform().localPosition = car->look.anchor;
+  auto& mr = body.AddComponent<MeshRenderer>();
+  mr.mesh = CarBodyMesh(*car);
+  mr.material.color = {0.55f, 0.85f, 1.0f, 0.42f};
+  mr.material.transparent = true;
+  mr.castShadows = false;
+  return ghost;
+}
+
 } // namespace
 
 // --- the scene builder ---------------------------------------------------------------------
@@ -194,6 +217,7 @@ BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackL
   out.eventManager = &em;
 
   BuildTrackScreen(e, em, ev, t.name, *content.Texts(e.log), t.width);
+  em.ghost = &BuildGhostCar(e, content, *out.startPos);
   if (tutorial) BuildTutorialScreen(e, *content.Texts(e.log));
   e.EndBatch();
   return out;

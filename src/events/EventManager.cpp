@@ -6,6 +6,7 @@
 
 #include "driving/CarController.h"
 #include "driving/FollowCam.h"
+#include "events/GhostCar.h"
 #include "events/LineManager.h"
 #include "events/Scoring.h"
 #include "frontend/MusicManager.h"
@@ -98,6 +99,11 @@ Routine EventManager::DelayRB() {
 
 void EventManager::Update() {
   if (eventStarted) timer += engine().time.deltaTime();
+  // The results come back when the replay player closes.
+  if (replayShown_ && !ServicesOf(engine()).recorder().IsPlaying()) {
+    replayShown_ = false;
+    Show(endPanel, true);
+  }
   if (engine().input.GetKeyDown(Key::A)) engine().time.timeScale = engine().time.timeScale == 1.0f ? 0.0f : 1.0f;
 }
 
@@ -114,6 +120,8 @@ void EventManager::Begin() {
   StartRoutine(CountDown());
   IRecorder& rec = ServicesOf(engine()).recorder();
   if (rec.IsSupported() && !tutorial) rec.StartRecording();
+  // The ghost sets off with the recording it was made from: both count from the begin.
+  if (ghost) ghost->Begin();
 }
 
 Routine EventManager::CountDown() {
@@ -273,13 +281,16 @@ Routine EventManager::ShowScoreboard() {
   IRecorder& rec = ServicesOf(engine()).recorder();
   if (rec.IsSupported() && !tutorial) {
     rec.StopRecording();
-    rec.SetMetadata("Event", engine().activeScene().name);
+    rec.SetMetadata("Event", sceneName);
     MedalTier shown = Shown(platinumText) ? MedalTier::Platinum
                       : Shown(goldText)   ? MedalTier::Gold
                       : Shown(silverText) ? MedalTier::Silver
                       : Shown(bronzeText) ? MedalTier::Bronze
                                           : MedalTier::Incomplete;
     rec.SetMetadata("Medal", RecordingMedalName(shown));
+    rec.SetMetadata("Time", FormatFloat(timer));
+    // A judged run may become the event's ghost; one that was not judged never does.
+    if (IsJudged(driftPercentage)) rec.OfferBestRun(sceneName, int(resultTier), starTotal);
     Show(replayButton, true);
   }
 }
@@ -315,7 +326,13 @@ void EventManager::OnAdResult(AdResult result) {
 
 void EventManager::ViewReplay() {
   Pulse();
-  ServicesOf(engine()).recorder().PlayLastRecording();
+  IRecorder& rec = ServicesOf(engine()).recorder();
+  rec.PlayLastRecording();
+  // The results step aside for the full-screen player (Update brings them back).
+  if (rec.IsPlaying()) {
+    Show(endPanel, false);
+    replayShown_ = true;
+  }
 }
 
 // --- the run so far -------------------------------------------------------------------------

@@ -28,6 +28,7 @@ namespace cs {
 
 class CarController;
 class FollowCam;
+class GhostCar;
 class LineManager;
 class MusicManager;
 
@@ -89,6 +90,7 @@ public:
   std::shared_ptr<const AudioClip> confirm, menuForward, menuBack;
   bool tutorial = false;                // the scene is a tutorial scene
   bool feedback = true;                 // haptic feedback on
+  GhostCar* ghost = nullptr;            // the best run's ghost, set off by Begin; may be absent
 
   // --- operations (UI buttons) -----------------------------------------------------------
   void Begin();
@@ -125,6 +127,7 @@ private:
   void SetMasterVolume(float db);
   void LeaveScene(const std::shared_ptr<const AudioClip>& clip, bool reload);
   Ref<EventManager> self_;
+  bool replayShown_ = false; // the end panel stepped aside for the replay player
 };
 
 } // namespace cs

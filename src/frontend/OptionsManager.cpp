@@ -61,6 +61,10 @@ void OptionsManager::Start() {
     SetLabelShown(feedbackOnText, false);
     feedback = false;
   }
+  // Ghosts: an absent key reads on, and nothing is stored until the player changes it.
+  ghosts = !store->HasKey(keys::kGhosts) || store->GetInt(keys::kGhosts) != 0;
+  SetLabelShown(ghostsOnText, ghosts);
+  SetLabelShown(ghostsOffText, !ghosts);
   // 5. an unknown stored language leaves the label and the index as they are
   std::string language = store->GetString(keys::kLanguage);
   for (size_t i = 0; i < kLanguages.size(); ++i)
@@ -134,6 +138,14 @@ void OptionsManager::ChangeLanguage() {
   ServicesOf(engine()).store().SetString(keys::kLanguage, kLanguages[size_t(languageIndex)].stored);
   if (languageStateText) languageStateText->text = std::string(kLanguages[size_t(languageIndex)].display);
   OnLanguageChanged.Raise();
+}
+
+void OptionsManager::ChangeGhosts() {
+  if (feedback) Pulse();
+  ghosts = !ghosts;
+  ServicesOf(engine()).store().SetInt(keys::kGhosts, ghosts ? 1 : 0);
+  SetLabelShown(ghostsOnText, ghosts);
+  SetLabelShown(ghostsOffText, !ghosts);
 }
 
 void OptionsManager::ChangeRenderScale() {

@@ -9,6 +9,7 @@
 //   ChangeSfx       the same for the effects
 //   ChangeFeedback  haptics on / off, then OnFeedbackChanged
 //   ChangeLanguage  the next language, then OnLanguageChanged
+//   ChangeGhosts    the ghost of each event's best run on / off ("ghosts")
 //   ChangeRenderScale  the next smaller step (after the smallest, 100 %), drawn from the next frame
 #include <array>
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
   Text* musicOffText = nullptr;
   Text* feedbackOnText = nullptr;    // one of the two is enabled
   Text* feedbackOffText = nullptr;
+  Text* ghostsOnText = nullptr;      // one of the two is enabled
+  Text* ghostsOffText = nullptr;
   Text* renderScaleText = nullptr;   // the render scale as a percentage, "70%"
   static inline LanguageChangedAction OnLanguageChanged; // raised after every language change
   static inline FeedbackChangedAction OnFeedbackChanged; // raised after every haptics change
@@ -44,6 +47,7 @@ public:
   int32_t sfxVol = 2;                // 2 normal, 1 low, 0 off
   int32_t musicVol = 2;              // 2 normal, 1 low, 0 off
   bool feedback = true;              // haptics on
+  bool ghosts = true;                // the best run's ghost drives beside the player
   int32_t renderScale = 100;         // percent of the window's size the 3-D scene is drawn at
 
   // In cycling order. "DEUTSCH" and "ESPAÑOL" as a language menu writes them; the stored
@@ -75,6 +79,7 @@ public:
   void SetSfx(int32_t vol);
   void ChangeFeedback();
   void ChangeLanguage();
+  void ChangeGhosts();
   void ChangeRenderScale();
   // Draws the scene at `percent` from the next frame and stores it; a value outside the range
   // does nothing.

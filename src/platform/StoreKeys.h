@@ -29,6 +29,8 @@ inline constexpr std::string_view kBoughtPaint = "boughtPaint";                 
 inline constexpr std::string_view kBoughtWheels = "boughtWheels";               // flag
 inline constexpr std::string_view kBoughtHood = "boughtHood";                   // flag
 inline constexpr std::string_view kBoughtSpoiler = "boughtSpoiler";             // flag
+inline constexpr std::string_view kGhosts = "ghosts";                           // int, 1 on / 0 off;
+                                                                                // absent reads on
 inline constexpr std::string_view kRenderScale = "renderScale";                 // int, percent 50..100 of the
                                                                                 // window the 3-D scene is drawn at
 

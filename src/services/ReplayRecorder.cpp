@@ -24,6 +24,7 @@
 #include "engine/ui/UiTheme.h"
 #include "platform/IPlatformQuery.h"
 #include "platform/Services.h"
+#include "services/ReplayPlayer.h"
 #include "platform/TextTable.h"
 
 namespace cs {
@@ -85,13 +86,11 @@ float ReplayRecorder::Replay::Duration() const {
 
 ReplayRecorder::Sample ReplayRecorder::Replay::At(float seconds) const {
   if (samples.empty()) return {};
-  if (!(seconds > 0) || sampleRate <= 0) return samples.front();
-  float index = seconds * sampleRate;
-  size_t i = size_t(index);
-  if (i + 1 >= samples.size()) return samples.back();
-  float f = index - float(i);
-  const Sample& a = samples[i];
-  const Sample& b = samples[i + 1];
+  const SamplePoint p = LocateSample(samples.size(), sampleRate, seconds);
+  if (p.fraction <= 0) return samples[p.index];
+  const float f = p.fraction;
+  const Sample& a = samples[p.index];
+  const Sample& b = samples[p.index + 1];
   Sample s;
   s.position = a.position + (b.position - a.position) * f;
   s.rotation = Slerp(a.rotation, b.rotation, f);
@@ -240,14 +239,19 @@ bool ReplayRecorder::Write(Replay& replay) {
                         " MB free on the disk, kept for the saved progress; the replay stays in memory only");
     return false;
   }
+  bool fresh = false;
   if (replay.file.empty()) {
     // Only the time and a counter make the name: nothing from the metadata.
     const std::string stamp = UtcStamp("%Y%m%d-%H%M%S");
     std::filesystem::path candidate;
+    char count[16];
     do {
-      candidate = folder_ / ("replay-" + stamp + "-" + std::to_string(++counter_) + ".json");
+      // Zero-padded, so names made in the same second sort in the order they were made.
+      std::snprintf(count, sizeof count, "%04d", ++counter_);
+      candidate = folder_ / ("replay-" + stamp + "-" + count + ".json");
     } while (std::filesystem::exists(candidate, ec));
     replay.file = candidate.string();
+    fresh = true;
   }
 
   // Written beside and renamed over, so a crash mid-write never leaves half a replay.
@@ -273,6 +277,7 @@ bool ReplayRecorder::Write(Replay& replay) {
     engine_.log.Info("[replay] saved " + replay.file + " (" + std::to_string(replay.samples.size()) + " samples)");
     savedLogged_ = replay.file;
   }
+  if (fresh) KeepBounded();
   return true;
 }
 
@@ -337,6 +342,171 @@ std::optional<ReplayRecorder::Replay> ReplayRecorder::Load(const std::filesystem
   return replay;
 }
 
+// --- retention and the bests ---------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kBestsFile = "bests.json";
+constexpr const char* kBestsFormat = "countersteer-bests";
+
+// A replay's own file name as this recorder makes them: "replay-" ... ".json", nothing that
+// could lead out of the folder.
+bool IsReplayName(std::string_view name) {
+  if (name.size() < 13 || name.size() > 64 || name.rfind("replay-", 0) != 0 || name.substr(name.size() - 5) != ".json")
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+  }) && name.find("..") == std::string_view::npos;
+}
+
+} // namespace
+
+void ReplayRecorder::KeepBounded() {
+  const std::vector<std::filesystem::path> saved = SavedReplays();
+  if (saved.size() <= kKeptRuns) return;
+  const auto& bests = Bests();
+  auto isBest = [&](const std::filesystem::path& p) {
+    const std::string name = p.filename().string();
+    return std::any_of(bests.begin(), bests.end(), [&](const auto& b) { return b.second.file == name; });
+  };
+  // The newest kKeptRuns stay whatever they are; of the older ones only the bests.
+  for (size_t i = kKeptRuns; i < saved.size(); ++i) {
+    if (isBest(saved[i]) || (last_ && saved[i].string() == last_->file)) continue;
+    std::error_code ec;
+    if (std::filesystem::remove(saved[i], ec))
+      engine_.log.Info("[replay] removed the old replay " + saved[i].filename().string());
+    else if (ec)
+      engine_.log.Warning("[replay] cannot remove " + saved[i].string() + " (" + ec.message() + ")");
+  }
+}
+
+const std::map<std::string, ReplayRecorder::BestEntry, std::less<>>& ReplayRecorder::Bests() {
+  if (!bestsLoaded_) LoadBests();
+  return bests_;
+}
+
+void ReplayRecorder::LoadBests() {
+  bestsLoaded_ = true;
+  bests_.clear();
+  const std::filesystem::path file = folder_ / kBestsFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  DataReader r(file.string());
+  std::map<std::string, BestEntry, std::less<>> read;
+  if (r.Load(1u << 20)) {
+    DataObject root = r.Root();
+    std::string format;
+    if (root.String("format", format, {.maxBytes = 64}) && format != kBestsFormat)
+      root.Fail("format", std::string("must be \"") + kBestsFormat + "\"");
+    int version = 0;
+    if (root.Number("version", version, 0, 1000000) && version != kVersion)
+      root.Fail("version", "must be " + std::to_string(kVersion));
+    DataObject events = root.Object("bests");
+    for (const std::string& event : events.Keys()) {
+      if (!r.ok()) break;
+      if (event.empty() || event.size() > kMaxMetadataValueBytes) {
+        events.Fail(event, "is not an event name");
+        break;
+      }
+      DataObject entry = events.Object(event);
+      BestEntry b;
+      entry.String("file", b.file, {.maxBytes = 64});
+      entry.Number("rank", b.rank, 0, 4);
+      entry.Number("stars", b.stars, 0, 12);
+      if (r.ok() && !IsReplayName(b.file)) entry.Fail("file", "must name a replay in the folder");
+      if (r.ok()) read[event] = b;
+    }
+  }
+  if (!r.ok()) {
+    // The kept bests are lost to the game, not their replays: they stay until retention
+    // reaches them, and the next judged run of each event becomes its best again.
+    engine_.log.Error("[replay] " + r.error() + "; the kept best runs are forgotten");
+    return;
+  }
+  bests_ = std::move(read);
+}
+
+bool ReplayRecorder::SaveBests() {
+  Json events = Json::object();
+  for (const auto& [event, b] : bests_) events[event] = {{"file", b.file}, {"rank", b.rank}, {"stars", b.stars}};
+  Json root = {{"format", kBestsFormat}, {"version", kVersion}, {"bests", std::move(events)}};
+  const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::filesystem::path file = folder_ / kBestsFile;
+  const std::string temp = file.string() + ".tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      engine_.log.Error("[replay] cannot write " + temp + "; the best runs are not kept");
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    engine_.log.Error("[replay] cannot save " + file.string() + " (" + ec.message() + ")");
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+void ReplayRecorder::OfferBestRun(std::string_view event, int rank, int stars) {
+  if (!last_) {
+    engine_.log.Warning("[replay] no recording to keep as the best run of " + Bounded(event, kMaxMetadataValueBytes));
+    return;
+  }
+  if (event.empty() || event.size() > kMaxMetadataValueBytes) {
+    engine_.log.Warning("[replay] a best run needs an event name; not kept");
+    return;
+  }
+  rank = std::clamp(rank, 0, 4);
+  stars = std::clamp(stars, 0, 12);
+  // The file carries how it was judged too, so a lost bests.json does not hide it.
+  PutMetadata(*last_, "Rank", std::to_string(rank));
+  PutMetadata(*last_, "Stars", std::to_string(stars));
+  const bool written = Write(*last_);
+  const auto& bests = Bests();
+  auto kept = bests.find(event);
+  if (kept != bests.end() && !RunBeats(rank, stars, kept->second.rank, kept->second.stars)) return;
+  if (!written || last_->file.empty()) {
+    engine_.log.Warning("[replay] the best run of " + std::string(event) + " is not saved; not kept");
+    return;
+  }
+  bests_[std::string(event)] = {std::filesystem::path(last_->file).filename().string(), rank, stars};
+  if (SaveBests()) engine_.log.Info("[replay] best run of " + std::string(event) + " kept: " + bests_[std::string(event)].file);
+  KeepBounded(); // the replaced best may now be an old replay
+}
+
+std::optional<RecordedRun> ReplayRecorder::BestRun(std::string_view event) {
+  const auto& bests = Bests();
+  auto it = bests.find(event);
+  if (it == bests.end()) return std::nullopt;
+  std::optional<Replay> replay = Load(folder_ / it->second.file, engine_.log);
+  if (!replay) return std::nullopt;
+  const std::string* recorded = replay->Metadata("Event");
+  if (!recorded || *recorded != event) {
+    engine_.log.Error("[replay] " + replay->file + " is kept as the best run of " + std::string(event) +
+                      " but was recorded on " + (recorded ? *recorded : std::string("no event")) + "; no ghost");
+    return std::nullopt;
+  }
+  if (replay->samples.size() < 2) {
+    engine_.log.Warning("[replay] " + replay->file + " is too short for a ghost");
+    return std::nullopt;
+  }
+  RecordedRun run;
+  run.event = *recorded;
+  run.rank = it->second.rank;
+  run.stars = it->second.stars;
+  run.sampleRate = replay->sampleRate;
+  run.placements.reserve(replay->samples.size());
+  for (const Sample& s : replay->samples) run.placements.push_back({s.position, s.rotation});
+  return run;
+}
+
 std::vector<std::filesystem::path> ReplayRecorder::SavedReplays() const {
   std::vector<std::filesystem::path> out;
   std::error_code ec;
@@ -355,7 +525,16 @@ std::vector<std::filesystem::path> ReplayRecorder::SavedReplays() const {
   return out;
 }
 
-// --- playback overlay -----------------------------------------------------------------------
+// --- playback ------------------------------------------------------------------------------
+
+ReplayPlayer* ReplayRecorder::Player() const { return player_.get(); }
+
+GameObject* ReplayRecorder::Ghost() const {
+  ReplayPlayer* p = player_.get();
+  return p ? p->car : nullptr;
+}
+
+bool ReplayRecorder::IsPlaying() const { return player_.get() != nullptr; }
 
 void ReplayRecorder::PlayLastRecording() {
   std::optional<Replay> replay = last_;
@@ -374,76 +553,40 @@ void ReplayRecorder::PlayLastRecording() {
   }
   ClosePlayer();
   CloseList();
-  playing_ = std::move(*replay);
-  playTime_ = 0;
 
   GameObject& root = engine_.CreateObject("ReplayPlayer", &Host().transform());
-  player_ = &root;
+  ReplayPlayer& player = root.AddComponent<ReplayPlayer>();
+  player_ = &player;
 
-  GameObject& ghost = engine_.CreateObject("ReplayGhost", &root.transform());
-  auto& mr = ghost.AddComponent<MeshRenderer>();
+  // The replayed car: a body only, so nothing in the scene can touch it.
+  GameObject& car = engine_.CreateObject("ReplayGhost", &root.transform());
+  auto& mr = car.AddComponent<MeshRenderer>();
   mr.mesh = std::make_shared<Mesh>(MakeCarBody(CarBodyShape{}));
   mr.material.color = {0.45f, 0.8f, 1.0f, 0.55f};
   mr.material.transparent = true;
   mr.castShadows = false;
-  ghost_ = &ghost;
+  player.car = &car;
 
   GameObject& cam = engine_.CreateObject("ReplayCamera", &root.transform());
   cam.AddComponent<Camera>().depth = 1000; // over every game camera while the replay runs
-  camera_ = &cam;
+  player.view = &cam;
 
-  GameObject& ui = engine_.CreateObject("ReplayControls", &root.transform());
-  ui.AddComponent<Canvas>().sortingOrder = 31500;
-  // A clear, full-screen target: the game's buttons under the replay take no presses.
-  GameObject& shield = engine_.CreateObject("InputShield", &ui.transform());
-  StretchRect(shield);
-  shield.AddComponent<Image>().color = {0, 0, 0, 0};
+  player.onClose = [this] { player_ = nullptr; };
+  const float duration = replay->Duration();
+  const std::string file = replay->file;
+  player.SetReplay(std::move(*replay));
+  if (screen_) screen_(player);
+  else engine_.log.Warning("[replay] no player screen installed; only the arrow keys work");
+  player.HideGameScreens();
+  player.Refresh(); // placed before the first frame draws
 
-  std::string caption = "Replay";
-  if (const std::string* ev = playing_.Metadata("Event")) caption += "  " + *ev;
-  if (const std::string* medal = playing_.Metadata("Medal")) caption += "  " + *medal;
-  TopLabel(engine_, ui.transform(), "Caption", caption, -70, 56, true);
-  clock_ = &TopLabel(engine_, ui.transform(), "Clock", "", -140, 36);
-  CloseButton(engine_, ui.transform()).AddListener([this] { ClosePlayer(); });
-
-  engine_.log.Info("[replay] playing " + (playing_.file.empty() ? std::string("the last recording") : playing_.file) +
-                   " (" + Seconds1(playing_.Duration()) + ")");
-  PlacePlayback(); // placed before the first frame draws
+  engine_.log.Info("[replay] playing " + (file.empty() ? std::string("the last recording") : file) + " (" +
+                   Seconds1(duration) + ")");
 }
 
 void ReplayRecorder::ClosePlayer() {
-  if (GameObject* p = player_.get()) engine_.Destroy(*p);
+  if (ReplayPlayer* p = player_.get()) p->Close();
   player_ = nullptr;
-  ghost_ = nullptr;
-  camera_ = nullptr;
-  clock_ = nullptr;
-}
-
-void ReplayRecorder::Tick() {
-  if (!ghost_ || !player_) return;
-  // Real time: the replay runs the same whether the game clock runs or not. It loops.
-  playTime_ += engine_.time.unscaledDeltaTime();
-  const float duration = playing_.Duration();
-  if (playTime_ > duration) playTime_ = duration > 0 ? std::fmod(playTime_, duration) : 0;
-  PlacePlayback();
-}
-
-void ReplayRecorder::PlacePlayback() {
-  GameObject* ghost = ghost_.get();
-  if (!ghost) return;
-  const float duration = playing_.Duration();
-  Sample s = playing_.At(playTime_);
-  ghost->transform().SetPositionAndRotation(s.position, s.rotation);
-
-  if (GameObject* cam = camera_.get()) {
-    Vec3 forward = s.rotation * vec3::forward;
-    forward.y = 0;
-    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : vec3::forward;
-    Vec3 eye = s.position - forward * 8.0f + vec3::up * 3.5f;
-    Vec3 look = s.position + vec3::up * 0.5f - eye;
-    cam->transform().SetPositionAndRotation(eye, glm::quatLookAtLH(glm::normalize(look), vec3::up));
-  }
-  if (Text* t = clock_.get()) t->text = Seconds1(playTime_) + " / " + Seconds1(duration);
 }
 
 // --- list overlay ---------------------------------------------------------------------------

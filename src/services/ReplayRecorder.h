@@ -3,9 +3,15 @@
 // tagged "Player" (and, when wired, the steering wheel's rotation and the brake button's
 // state) is sampled at a fixed rate of game time; stopping writes a replay file with its
 // metadata ("Event", "Medal"). Metadata set after the stop belongs to the recording just
-// stopped, and its file is rewritten. Playing the last recording shows a ghost car driving
-// the recorded line, seen by a camera of its own, over the game; Show lists the saved
-// replays.
+// stopped, and its file is rewritten. Playing the last recording opens the full-screen
+// ReplayPlayer over the game, on the screen the game installs (SetPlayerScreen); Show lists
+// the saved replays.
+//
+// The folder stays bounded: it keeps the newest kKeptRuns replays and every event's best run
+// (bests.json names them); older replays are deleted as each new one is saved. An event's
+// best judged run is offered after its results (OfferBestRun) and replaces the kept one only
+// when it beats it, a higher tier or the same tier and more stars; its ghost reads it back
+// through BestRun.
 //
 // Metadata is outside input: it is kept as JSON text (bounded in size) and never takes part
 // in a file name; names are made from the time and a counter only.
@@ -16,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +41,7 @@ class TickPump;
 class Engine;
 class GameObject;
 class Log;
-class Text;
+class ReplayPlayer;
 
 class ReplayRecorder final : public IRecorder {
 public:
@@ -67,6 +74,10 @@ public:
   static constexpr size_t kMaxMetadataKeys = 16;
   static constexpr size_t kMaxMetadataKeyBytes = 64;
   static constexpr size_t kMaxMetadataValueBytes = 256;
+  static constexpr size_t kKeptRuns = 20; // the newest replays kept besides the bests
+
+  // Builds the player's widgets on the game's screen when a replay opens.
+  using PlayerScreen = std::function<void(ReplayPlayer&)>;
 
   // folder: where replays are written and looked for (created when needed).
   ReplayRecorder(Engine& engine, std::filesystem::path folder, float sampleRate = 20);
@@ -75,6 +86,7 @@ public:
   ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
   void SetControlProbes(ControlProbes probes) { probes_ = std::move(probes); }
+  void SetPlayerScreen(PlayerScreen screen) { screen_ = std::move(screen); }
 
   // Free space on the replays' disk that a replay never takes (the saved progress needs it):
   // a replay that would leave less stays in memory only.
@@ -88,6 +100,9 @@ public:
   void SetMetadata(std::string_view key, std::string_view value) override;
   void PlayLastRecording() override;
   void Show() override;
+  bool IsPlaying() const override;
+  void OfferBestRun(std::string_view event, int rank, int stars) override;
+  std::optional<RecordedRun> BestRun(std::string_view event) override;
 
   const Replay* LastRecording() const { return last_ ? &*last_ : nullptr; }
   const Replay& Current() const { return current_; } // the recording being made
@@ -95,12 +110,22 @@ public:
   std::vector<std::filesystem::path> SavedReplays() const;
   const std::filesystem::path& folder() const { return folder_; }
 
-  // The playback overlay and the list overlay (null when closed), and their close controls.
-  GameObject* Player() const { return player_.get(); }
-  GameObject* Ghost() const { return ghost_.get(); }
+  // The open replay player and the list overlay (null when closed), and their close controls.
+  ReplayPlayer* Player() const;
+  GameObject* Ghost() const; // the player's replayed car
   GameObject* List() const { return list_.get(); }
   void ClosePlayer();
   void CloseList();
+
+  // The kept best run of each event: its replay file's name in the folder, tier and stars.
+  struct BestEntry {
+    std::string file;
+    int rank = 0;
+    int stars = 0;
+  };
+  const std::map<std::string, BestEntry, std::less<>>& Bests();
+  // Deletes the replays beyond the newest kKeptRuns that are no event's best.
+  void KeepBounded();
 
   // Reads and checks a replay file; a missing, corrupt or implausible file is refused with a
   // message naming the file and the fault.
@@ -111,9 +136,10 @@ public:
 private:
   template <class> friend class TickPump;
   void TakeSample();
-  void Tick(); // once a frame: the playback
-  void PlacePlayback();
+  void Tick() {} // the pump only keeps the host; the player and the schedule run themselves
   bool Write(Replay& replay);
+  void LoadBests();
+  bool SaveBests();
   GameObject& Host();
   void PutMetadata(Replay& replay, std::string_view key, std::string_view value);
 
@@ -130,14 +156,11 @@ private:
   Ref<GameObject> host_;
   Ref<GameObject> playerTarget_; // the object tagged "Player" being recorded
 
-  // playback
-  Replay playing_;
-  float playTime_ = 0;
-  Ref<GameObject> player_;
-  Ref<GameObject> ghost_;
-  Ref<GameObject> camera_;
-  Ref<Text> clock_;
+  PlayerScreen screen_;
+  Ref<ReplayPlayer> player_;
   Ref<GameObject> list_;
+  std::map<std::string, BestEntry, std::less<>> bests_;
+  bool bestsLoaded_ = false;
 };
 
 } // namespace cs

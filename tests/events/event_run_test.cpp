@@ -485,3 +485,57 @@ TEST(LineSampler, APausedGameAddsNoSamples) {
   f.Run(3.1f);
   EXPECT_EQ(f.em->lineManager->records.size(), before + 1);
 }
+
+struct OfferCase {
+  const char* name;
+  float seconds;             // of live run time
+  float driftShare;          // of the run
+  std::vector<float> angles; // the car's sideways-speed samples
+  std::vector<float> lines;  // the line sampler's distances
+  bool offered;              // a judged run is offered, whatever its medal
+  MedalTier tier;
+};
+
+class BestRunOffer : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(BestRunOffer, OnlyAJudgedRunIsOfferedWithItsTierAndStars) {
+  const OfferCase& c = GetParam();
+  RunFixture f;
+  f.FinishRun(c.seconds, c.driftShare, 4, c.angles, c.lines);
+  EXPECT_EQ(f.em->resultTier, c.tier);
+  ASSERT_EQ(f.recorder.offers.size(), c.offered ? 1u : 0u);
+  if (c.offered) {
+    EXPECT_EQ(f.recorder.offers[0].event, "TheOval_Event_1");
+    EXPECT_EQ(f.recorder.offers[0].rank, int(c.tier));
+    EXPECT_EQ(f.recorder.offers[0].stars, f.em->starTotal);
+  }
+  // Every recorded run carries its time, for the replay's title (rounded when it was scored).
+  EXPECT_NEAR(std::stof(f.recorder.metadata["Time"]), c.seconds, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BestRunOffer,
+                         ::testing::Values(OfferCase{"Platinum", 19, 1.0f, {12}, {2}, true, MedalTier::Platinum},
+                                           OfferCase{"JudgedWithoutAMedal", 45, 0.46f, {1}, {9}, true, MedalTier::Incomplete},
+                                           OfferCase{"NotJudged", 19, 0.40f, {12}, {2}, false, MedalTier::Incomplete}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Results, StepAsideForTheReplayPlayerAndComeBackWhenItCloses) {
+  RunFixture f;
+  f.FinishRun(19, 1.0f, 4, {12}, {2});
+  ASSERT_TRUE(f.em->endPanel->activeSelf());
+  f.recorder.playing = true; // the player opens over the game
+  f.em->ViewReplay();
+  f.Run(0.5f);
+  EXPECT_FALSE(f.em->endPanel->activeSelf());
+  f.recorder.playing = false; // closed
+  f.Run(0.05f);
+  EXPECT_TRUE(f.em->endPanel->activeSelf());
+}
+
+TEST(Results, AReplayThatCannotOpenLeavesTheResultsUp) {
+  RunFixture f;
+  f.FinishRun(19, 1.0f, 4, {12}, {2});
+  f.em->ViewReplay(); // the fake opens nothing
+  f.Run(0.1f);
+  EXPECT_TRUE(f.em->endPanel->activeSelf());
+}

@@ -10,6 +10,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/pointer_helper.h"
 #include "platform/Services.h"
+#include "services/ReplayPlayer.h"
 #include "services/ReplayRecorder.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -247,16 +248,18 @@ TEST_F(ReplayFixture, PlaybackDrivesAGhostAlongTheRecordedLineAndCloses) {
   recorder.PlayLastRecording();
   ASSERT_NE(recorder.Player(), nullptr);
   ASSERT_NE(recorder.Ghost(), nullptr);
-  EXPECT_NE(recorder.Player()->GetComponentInChildren<Camera>(), nullptr);
+  EXPECT_NE(recorder.Player()->gameObject().GetComponentInChildren<Camera>(), nullptr);
   EXPECT_NEAR(recorder.Ghost()->transform().position().x, 0.0f, 0.05f);
   Run(0.5f);
   // 0.5 s into the replay the recorded car was 1 unit along; between samples it is interpolated.
   EXPECT_NEAR(recorder.Ghost()->transform().position().x, 1.0f, 0.1f);
   Run(0.51f);
   EXPECT_NEAR(recorder.Ghost()->transform().position().x, 2.02f, 0.1f);
-  ASSERT_TRUE(uitest::Tap(e, "CloseButton"));
+  // Closed (the screen's close button and Escape are tested with the screen).
+  recorder.ClosePlayer();
   e.Frame(kFrame);
   EXPECT_EQ(recorder.Player(), nullptr);
+  EXPECT_FALSE(recorder.IsPlaying());
   EXPECT_EQ(e.Find("ReplayGhost"), nullptr);
 }
 

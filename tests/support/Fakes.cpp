@@ -23,6 +23,12 @@ void FakeRecorder::SetMetadata(std::string_view key, std::string_view value) {
   metadataCalls.emplace_back(key, value);
 }
 
+std::optional<RecordedRun> FakeRecorder::BestRun(std::string_view event) {
+  auto it = bestRuns.find(std::string(event));
+  if (it == bestRuns.end()) return std::nullopt;
+  return it->second;
+}
+
 int FakeRecorder::Count(RecorderCall call) const {
   return int(std::count(calls.begin(), calls.end(), call));
 }

@@ -51,6 +51,19 @@ public:
   void PlayLastRecording() override { calls.push_back(RecorderCall::PlayLastRecording); }
   void Show() override { calls.push_back(RecorderCall::Show); }
   int Count(RecorderCall call) const;
+
+  // The ghost's side: every offer, and the kept run BestRun hands out per event.
+  struct Offer {
+    std::string event;
+    int rank = 0;
+    int stars = 0;
+  };
+  std::vector<Offer> offers;
+  std::map<std::string, RecordedRun> bestRuns;
+  bool playing = false; // IsPlaying's answer
+  bool IsPlaying() const override { return playing; }
+  void OfferBestRun(std::string_view event, int rank, int stars) override { offers.push_back({std::string(event), rank, stars}); }
+  std::optional<RecordedRun> BestRun(std::string_view event) override;
 };
 
 // --- rewarded adverts -------------------------------------------------------------------

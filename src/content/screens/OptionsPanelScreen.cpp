@@ -1,4 +1,4 @@
-// "OptionsPanel": music, sound effects, vibration, language and render scale, one button each with the
+// "OptionsPanel": music, sound effects, vibration, ghost car, language and render scale, one button each with the
 // labels OptionsManager switches; and the reset of all progress, behind a confirmation.
 #include "content/screens/MenuScreens.h"
 #include "events/EventSelector.h"
@@ -40,7 +40,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   kit.Caption(ct, "OptionsTitle", "options.title", {0, 380}, {1000, 100}, kTitle);
 
   // The setting rows from the top, one step apart.
-  constexpr float kFirstRow = 250, kRowStep = 105;
+  constexpr float kFirstRow = 265, kRowStep = 100;
   int row = 0;
   auto nextRow = [&] { return kFirstRow - kRowStep * float(row++); };
   Button& music = SettingRow(kit, ct, "Music", "options.music", nextRow(),
@@ -53,6 +53,8 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
                               {"options.off", &options.soundOffText}});
   Button& haptics = SettingRow(kit, ct, "Haptics", "options.haptics", nextRow(),
                                {{"options.on", &options.feedbackOnText}, {"options.off", &options.feedbackOffText}});
+  Button& ghosts = SettingRow(kit, ct, "Ghosts", "options.ghosts", nextRow(),
+                              {{"options.on", &options.ghostsOnText}, {"options.off", &options.ghostsOffText}});
   const float languageY = nextRow();
   kit.Caption(ct, "LanguageLabel", "options.language", {-260, languageY}, {500, 90},
               {40, kText, true, TextAnchor::MiddleLeft});
@@ -71,6 +73,7 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   Bind(music, options, &OptionsManager::ChangeMusic);
   Bind(sound, options, &OptionsManager::ChangeSfx);
   Bind(haptics, options, &OptionsManager::ChangeFeedback);
+  Bind(ghosts, options, &OptionsManager::ChangeGhosts);
   Bind(language, options, &OptionsManager::ChangeLanguage);
   Bind(renderScale, options, &OptionsManager::ChangeRenderScale);
   options.masterMixer = &e.audio().mixer;

@@ -13,11 +13,6 @@
 
 namespace cs {
 
-struct Placement {
-  Vec3 position{0, 0, 0};
-  Quat rotation{1, 0, 0, 0};
-};
-
 class PlacementInterpolator {
 public:
   // A jump longer than this within one step is a teleport (spawn, restart): draw it at once.
