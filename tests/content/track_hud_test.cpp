@@ -215,5 +215,43 @@ TEST(TrackHud, TheLapFigureShowsOnLapEventsAndCountsAtTheLine) {
   EXPECT_FALSE(hud->missedCheckpointSign->activeSelf());
 }
 
+// Screen rectangle of a UI object: min and max corner.
+std::pair<Vec2, Vec2> ScreenRect(const GameObject& o) {
+  Vec2 c[4];
+  o.GetComponent<RectTransform>()->GetScreenCorners(c);
+  Vec2 lo = c[0], hi = c[0];
+  for (const Vec2& p : c) lo = glm::min(lo, p), hi = glm::max(hi, p);
+  return {lo, hi};
+}
+
+TEST(TrackHud, TheLiveFiguresLeaveTheWheelTheBrakeAndThePauseButtonFree) {
+  Track t;
+  ASSERT_TRUE(t.em && t.hud);
+  t.em->Begin();
+  t.Run(4.5f);
+  ASSERT_TRUE(t.hud->liveRoot->activeSelf());
+  std::vector<const GameObject*> figures;
+  std::function<void(const Transform&)> collect = [&](const Transform& tr) {
+    for (int i = 0; i < tr.childCount(); ++i) {
+      const GameObject& child = tr.GetChild(i)->gameObject();
+      if (child.GetComponent<Text>() || child.GetComponent<Image>()) figures.push_back(&child);
+      collect(child.transform());
+    }
+  };
+  collect(t.hud->liveRoot->transform());
+  figures.push_back(t.hud->missedCheckpointSign);
+  figures.push_back(t.hud->clockStoppedSign);
+  ASSERT_GT(figures.size(), 16u) << "time, lap, drift, bar and four meters";
+  for (const char* control : {"SteeringWheel", "BrakeBTN", "PauseBTN"}) {
+    auto [clo, chi] = ScreenRect(*t.e.Find(control));
+    ASSERT_GT(chi.x - clo.x, 20.0f) << control;
+    for (const GameObject* f : figures) {
+      auto [lo, hi] = ScreenRect(*f);
+      bool apart = hi.x <= clo.x || lo.x >= chi.x || hi.y <= clo.y || lo.y >= chi.y;
+      EXPECT_TRUE(apart) << f->name << " covers " << control;
+    }
+  }
+}
+
 } // namespace
 } // namespace cs
