@@ -94,6 +94,21 @@ namespace cs {
 namespace {
 
 // --help is where a keyboard player looks the keys up: each control is listed with its key.
+TEST(Options, RecordAndReplayAreFlagsListedInTheHelp) {
+  std::string error;
+  auto o = Parse({"--headless", "--bot", "--event", "TheOval_Event_1"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_FALSE(o->record) << "a headless run writes no replay unless asked";
+  EXPECT_FALSE(o->replay);
+  o = Parse({"--headless", "--record", "--replay"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->record);
+  EXPECT_TRUE(o->replay);
+  const std::string help = UsageText();
+  EXPECT_NE(help.find("--record"), std::string::npos);
+  EXPECT_NE(help.find("--replay"), std::string::npos);
+}
+
 TEST(Options, HelpListsTheControlsAndTheDataFolder) {
   const std::string help = UsageText();
   for (const char* line : {"Left / Right arrows    turn the wheel", "Z                      brake",

@@ -325,3 +325,38 @@ TEST_F(OptionsFixture, AHiddenSubscriberKeepsItsStaleCopy) {
 }
 
 } // namespace
+
+struct GhostStart {
+  const char* name;
+  std::optional<int> stored; // "ghosts" before the panel starts; none: absent
+  bool on;                   // what the panel shows
+};
+
+class GhostsSetting : public OptionsFixture, public ::testing::WithParamInterface<GhostStart> {};
+
+TEST_P(GhostsSetting, ShowsTheStoredValueAndEachPressSwitchesAndStoresIt) {
+  if (GetParam().stored) store.SetInt(keys::kGhosts, *GetParam().stored);
+  GameObject& holder = e.CreateObject("GhostLabels");
+  Text& on = Label(holder, "GhostsOn", true);
+  Text& off = Label(holder, "GhostsOff", false);
+  Build();
+  options->ghostsOnText = &on;
+  options->ghostsOffText = &off;
+  options->Start(); // the panel's start with the labels wired
+  EXPECT_EQ(options->ghosts, GetParam().on);
+  EXPECT_EQ(on.enabled(), GetParam().on);
+  EXPECT_EQ(off.enabled(), !GetParam().on);
+  EXPECT_EQ(store.HasKey(keys::kGhosts), GetParam().stored.has_value()) << "nothing stored until changed";
+  for (bool expected : {!GetParam().on, GetParam().on}) {
+    options->ChangeGhosts();
+    EXPECT_EQ(options->ghosts, expected);
+    EXPECT_EQ(store.GetInt(keys::kGhosts), expected ? 1 : 0);
+    EXPECT_EQ(on.enabled(), expected);
+    EXPECT_EQ(off.enabled(), !expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, GhostsSetting,
+                         ::testing::Values(GhostStart{"Absent", std::nullopt, true}, GhostStart{"On", 1, true},
+                                           GhostStart{"Off", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
