@@ -149,7 +149,7 @@ TEST(DesktopKeys, LeftArrowStepsTurnTheCarLeft) {
   EXPECT_LT(turned, -20) << "the car turned " << turned << " degrees";
 }
 
-TEST(DesktopKeys, InTheMenuEnterBeginsThePickersEventAndEscapeStepsBack) {
+TEST(DesktopKeys, InTheMenuEnterOpensTheEventsAndBeginsThePickersEventAndEscapeStepsBack) {
   Game g;
   g.store.SetInt(keys::kFirstCar, 1);
   g.store.SetInt(keys::kCompletedTutorial, 1);
@@ -160,9 +160,9 @@ TEST(DesktopKeys, InTheMenuEnterBeginsThePickersEventAndEscapeStepsBack) {
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->activePanel, menu->mainPanel);
 
-  menu->EventMenu();
+  g.Press(Key::Return);
   g.Run(1);
-  ASSERT_EQ(menu->activePanel, menu->eventPanel);
+  ASSERT_EQ(menu->activePanel, menu->eventPanel) << "Enter pressed EVENTS, the main panel's default";
   g.Press(Key::Escape);
   g.Run(1);
   EXPECT_EQ(menu->activePanel, menu->mainPanel) << "Escape pressed the picker's back button";

@@ -41,6 +41,7 @@ struct CornerButtons {
     blue.color = {0, 0, 1, 1};
     blue.anchor = {1, 0};
     br = &AddButton(e, root.transform(), "BottomRight", "", {-150, 100}, {300, 200}, blue);
+    br->isCancel = true; // Escape presses it
     tl->AddListener([this] { ++topLeft; });
     br->AddListener([this] { ++bottomRight; });
     e.RunPendingStarts();
@@ -180,11 +181,7 @@ struct SavedEnv {
 TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealWindow) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
   SavedEnv saved;
-  PrivateXServer x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  unsetenv("SDL_VIDEODRIVER");
-
+  std::optional<PrivateXServer> x; // outlives the window on it
   Engine engine;
   DesktopRuntime runtime(engine);
   RuntimeOptions o;
@@ -193,14 +190,24 @@ TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealW
   o.vsync = false;
   o.audio = false;
   o.title = "CountersteerWindowTest";
-  ASSERT_TRUE(runtime.Open(o)) << runtime.error();
+  unsetenv("SDL_VIDEODRIVER");
+  // Other test runs on the machine start and stop X servers of their own; a display number
+  // freed by one of them as ours took it can leave ours unreachable, so a refused server is
+  // replaced (a few times) before the test gives up.
+  for (int attempt = 0; attempt < 3 && !runtime.isOpen(); ++attempt) {
+    x.emplace();
+    if (!x->Start()) continue;
+    setenv("DISPLAY", x->display().c_str(), 1);
+    if (!runtime.Open(o) && !runtime.displayUnreachable()) break;
+  }
+  ASSERT_TRUE(runtime.isOpen()) << runtime.error();
   CornerButtons buttons;
   buttons.Build(engine);
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
   };
   frames(10);
-  const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
+  const std::string xdo = "DISPLAY=" + x->display() + " xdotool ";
   std::string window = Shell(xdo + "search --name '^CountersteerWindowTest$' | head -n 1");
   while (!window.empty() && window.back() == '\n') window.pop_back();
   ASSERT_FALSE(window.empty()) << "the window is not on the X server";
@@ -245,12 +252,18 @@ TEST(DesktopWindow, WithoutAWindowManagerF11KeepsTheLayoutAndTheClicksOnTheRealW
   }
   ASSERT_TRUE(runtime.fullscreen()) << "F11 did not reach the runtime";
   clickCorners("after F11 (not carried out: no window manager)");
-  Shell(xdo + "key F11");
-  for (int i = 0; i < 200 && runtime.fullscreen(); ++i) {
+  // The request is given up once it has had time: windowed again, said once, and Escape is
+  // the game's at once.
+  EXPECT_FALSE(runtime.fullscreen());
+  EXPECT_TRUE(engine.log.ContainsSubstring("Fullscreen: the window stays 1280x720"));
+  const int cancels = buttons.bottomRight;
+  Shell(xdo + "key Escape");
+  for (int i = 0; i < 200 && buttons.bottomRight == cancels; ++i) {
     frames(1);
     usleep(5000);
   }
-  clickCorners("out of fullscreen again");
+  EXPECT_EQ(buttons.bottomRight, cancels + 1) << "Escape pressed the cancel button";
+  clickCorners("windowed again");
   Shell(xdo + "windowsize " + window + " 800 600");
   clickCorners("resized to 800x600");
 }

@@ -41,6 +41,7 @@ void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, Ev
   PlaceRect(buttons, {0, 0.5f}, {330, -150}, {520, 740});
   Transform& bt = buttons.transform();
   Button& events = kit.AddButton(bt, "EventsBTN", "menu.events", {0, 290}, {480, 130}, ButtonRole::Primary, 56);
+  events.isDefault = true; // Enter opens the events, the main panel's green button
   // The tutorial sits under EVENTS, where a newcomer looks first; a game without a tutorial
   // scene shows none.
   Button& tutorial = kit.AddButton(bt, "TutorialBTN", "menu.tutorial", {0, 150}, {480, 110}, ButtonRole::Secondary, 46);

@@ -277,10 +277,15 @@ void DesktopRuntime::FollowSurfaceSize() {
       int display = SDL_GetWindowDisplayIndex(window_);
       bool unchanged = geometry_.drawableW == sizeBeforeFullscreenW_ && geometry_.drawableH == sizeBeforeFullscreenH_;
       if (unchanged && display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
-          (desktop.w != geometry_.drawableW || desktop.h != geometry_.drawableH))
+          (desktop.w != geometry_.drawableW || desktop.h != geometry_.drawableH)) {
         engine_.log.Info("Fullscreen: the window stays " + std::to_string(geometry_.drawableW) + "x" +
                          std::to_string(geometry_.drawableH) +
-                         " (no window manager carried the request out); the game is laid out for that size");
+                         " (no window manager carried the request out); playing on in the window");
+        // Given up, so the game is windowed again in every sense: Escape is the game's at once
+        // (not spent on leaving a fullscreen that never came) and F11 asks again.
+        if (SDL_SetWindowFullscreen(window_, 0) == 0) fullscreen_ = false;
+        UpdateScreen();
+      }
     }
   } else if (++framesSinceCheck_ >= kCheckEveryFrames) {
     framesSinceCheck_ = 0;
