@@ -1,6 +1,7 @@
 // The saved store's per-frame cost: a frame's batch of 30 writes and the end-of-frame Flush
 // (one SQLite transaction) on a real file, with the tail of the frame times, against the
-// same batch on the store in memory; a cached read; the cost of opening a large save. "frames_per_budget" is how many such frames' store work fit in one
+// same batch on the store in memory; a cached read; the cost of opening a large save and of
+// making a new one. "frames_per_budget" is how many such frames' store work fit in one
 // 60 Hz frame (16.7 ms): the per-frame cost as a ratio of the frame budget.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -161,6 +162,24 @@ void BM_StoreOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StoreOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A first start: the save file made in an empty folder (file, check, backup, reserve, write
+// proof), then its first frame's commit and the close, as a new player's first session does.
+// Wall time, since most of it is waiting for the disk.
+void BM_StoreCreateFresh(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    BenchDir dir;
+    Log log;
+    {
+      SqliteStore store(dir.File("save.db"), log);
+      if (store.openResult() != StoreOpenResult::Created) state.SkipWithError("the save was not created");
+      store.SetInt(keys::kCoinBalance, 10500 + n++);
+      store.Flush();
+    }
+  }
+}
+BENCHMARK(BM_StoreCreateFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StoreIntegrityCheck(benchmark::State& state) {
   BenchDir dir;
