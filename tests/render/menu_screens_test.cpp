@@ -21,14 +21,6 @@
 namespace cs {
 namespace {
 
-// Share of pixels that differ from the picture's first pixel.
-double Busy(const Screenshot& s) {
-  size_t differ = 0;
-  for (size_t i = 0; i < s.rgba.size(); i += 4)
-    differ += std::abs(int(s.rgba[i]) - int(s.rgba[0])) + std::abs(int(s.rgba[i + 1]) - int(s.rgba[1])) > 24;
-  return double(differ) / double(s.rgba.size() / 4);
-}
-
 class MenuShots : public ::testing::TestWithParam<std::string_view> {};
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenuShots, ::testing::Values("english", "german", "japanese"),
@@ -43,13 +35,11 @@ TEST_P(MenuShots, EveryPanel) {
   ASSERT_TRUE(RegisterScenes(e));
   DesktopRuntime runtime(e);
   if (!runtime.Open(rendertest::OffscreenOptions(1280, 720))) GTEST_SKIP() << runtime.error();
-  const char* tmp = std::getenv("CS_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : ".") / "screens";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = rendertest::ScreensDir();
   auto shoot = [&](const std::string& panel) {
     Screenshot shot;
     ASSERT_TRUE(runtime.CaptureFrame(shot)) << runtime.error();
-    EXPECT_GT(Busy(shot), 0.015) << panel;
+    EXPECT_GT(rendertest::Busy(shot), 0.015) << panel;
     std::string error;
     EXPECT_TRUE(WritePng((dir / ("menu_" + panel + "_" + language + ".png")).string(), shot, error)) << error;
   };

@@ -104,4 +104,21 @@ inline std::string TestOutputDir() {
   return dir;
 }
 
+// The folder the screen tests leave their pictures in.
+inline std::filesystem::path ScreensDir() {
+  std::filesystem::path dir = std::filesystem::path(TestOutputDir()) / "screens";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+// Share of pixels that differ from the picture's first pixel: a picture with captions and
+// panels is far from blank.
+inline double Busy(const Screenshot& s) {
+  size_t differ = 0;
+  for (size_t i = 0; i < s.rgba.size(); i += 4)
+    differ += std::abs(int(s.rgba[i]) - int(s.rgba[0])) + std::abs(int(s.rgba[i + 1]) - int(s.rgba[1])) > 24;
+  return double(differ) / double(s.rgba.size() / 4);
+}
+
 } // namespace cs::rendertest

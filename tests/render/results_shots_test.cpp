@@ -22,13 +22,6 @@
 namespace cs {
 namespace {
 
-double Busy(const Screenshot& s) {
-  size_t differ = 0;
-  for (size_t i = 0; i < s.rgba.size(); i += 4)
-    differ += std::abs(int(s.rgba[i]) - int(s.rgba[0])) + std::abs(int(s.rgba[i + 1]) - int(s.rgba[1])) > 24;
-  return double(differ) / double(s.rgba.size() / 4);
-}
-
 TEST(ResultsShots, JudgedAndNotJudgedInTwoLanguages) {
   for (const char* language : {"english", "korean"}) {
     for (bool judged : {true, false}) {
@@ -64,10 +57,8 @@ TEST(ResultsShots, JudgedAndNotJudgedInTwoLanguages) {
       EXPECT_EQ(panel->reasonText->gameObject().activeSelf(), !judged);
       Screenshot shot;
       ASSERT_TRUE(runtime.CaptureFrame(shot)) << runtime.error();
-      EXPECT_GT(Busy(shot), 0.05);
-      const char* tmp = std::getenv("CS_TEST_TMP");
-      std::filesystem::path dir = std::filesystem::path(tmp ? tmp : ".") / "screens";
-      std::filesystem::create_directories(dir);
+      EXPECT_GT(rendertest::Busy(shot), 0.05);
+      const std::filesystem::path dir = rendertest::ScreensDir();
       std::string error;
       EXPECT_TRUE(WritePng((dir / (std::string("results_") + (judged ? "judged_" : "notjudged_") + language + ".png")).string(),
                            shot, error))

@@ -130,15 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, PanelShots,
                          ::testing::Values("english", "chinese", "japanese", "german", "korean", "french", "spanish"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Share of pixels that differ from the picture's first pixel: a picture with captions and
-// panels is far from blank.
-double Busy(const Screenshot& s) {
-  size_t differ = 0;
-  for (size_t i = 0; i < s.rgba.size(); i += 4)
-    differ += std::abs(int(s.rgba[i]) - int(s.rgba[0])) + std::abs(int(s.rgba[i + 1]) - int(s.rgba[1])) > 24;
-  return double(differ) / double(s.rgba.size() / 4);
-}
-
 TEST_P(PanelShots, StartPauseAndEndPanels) {
   const std::string language(GetParam());
   Game game(language);
@@ -147,14 +138,12 @@ TEST_P(PanelShots, StartPauseAndEndPanels) {
   game.e.LoadSceneNow("TheOval_Event_1");
   EventManager* em = game.e.FindObjectOfType<EventManager>();
   ASSERT_NE(em, nullptr);
-  const char* tmp = std::getenv("CS_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : ".") / "screens";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = rendertest::ScreensDir();
 
   auto shoot = [&](const std::string& panel) {
     Screenshot shot;
     ASSERT_TRUE(runtime.CaptureFrame(shot)) << runtime.error();
-    EXPECT_GT(Busy(shot), 0.05) << panel;
+    EXPECT_GT(rendertest::Busy(shot), 0.05) << panel;
     std::string error;
     EXPECT_TRUE(WritePng((dir / (panel + "_" + language + ".png")).string(), shot, error)) << error;
   };

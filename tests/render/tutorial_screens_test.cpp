@@ -37,9 +37,7 @@ TEST_P(TutorialShots, EveryLessonAndTheWaysIn) {
   ASSERT_TRUE(RegisterScenes(e));
   DesktopRuntime runtime(e);
   if (!runtime.Open(rendertest::OffscreenOptions(1280, 720))) GTEST_SKIP() << runtime.error();
-  const char* tmp = std::getenv("CS_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : ".") / "screens";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = rendertest::ScreensDir();
   auto shoot = [&](const std::string& what) {
     Screenshot shot;
     ASSERT_TRUE(runtime.CaptureFrame(shot)) << runtime.error();
