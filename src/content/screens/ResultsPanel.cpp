@@ -60,6 +60,10 @@ void ResultsPanel::Fill() {
   for (int c = 0; c < kCategoryCount; ++c) {
     Text* t = detailTexts[size_t(c)];
     if (!t) continue;
+    if (!std::isfinite(values[c])) {
+      t->text = notMeasuredText;
+      continue;
+    }
     const StarTargets& st = targets[Category(c)];
     t->text = FillText(detailFormats[size_t(c)], {{"value", FormatValue(values[c])},
                                                   {"one", FormatTarget(st.one)},

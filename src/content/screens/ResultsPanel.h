@@ -30,6 +30,9 @@ public:
   std::array<Text*, kCategoryCount> detailTexts{}; // in the results' order
   // The text table's, with {value}, {one}, {two}, {three} (and {p2}, {p3} for style).
   std::array<std::string, kCategoryCount> detailFormats{};
+  // Shown instead for a category nothing measured in this run (the tutorial samples no angle
+  // and has no line), where the format would read "AVERAGE -".
+  std::string notMeasuredText = "-";
   Text* summaryText = nullptr;
   std::string summaryFormat = "{time} {percent}%"; // with {time} and {percent}
   Text* reasonText = nullptr;                      // shown only when the run was not judged

@@ -93,6 +93,7 @@ void BuildTrackScreen(Engine& e, EventManager& em, const EventData& ev, const st
       results.detailTexts[size_t(c)] = &AddCaption(e, pt, std::string(cat.name) + "Detail", "", {-470, y - 60}, {800, 44},
                                                    {26, kMutedText, false, TextAnchor::MiddleLeft});
     }
+    results.notMeasuredText = text("results.notMeasured");
     results.summaryFormat = text("results.summary");
     results.summaryText = &AddCaption(e, pt, "RunSummaryText", "", {-470, -260}, {800, 50}, {32, kText, true, TextAnchor::MiddleLeft});
     results.reasonFormat = text("results.notJudged");

@@ -13,6 +13,7 @@
 #include "content/Scenes.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/TutorialRun.h"
+#include "content/screens/ResultsPanel.h"
 #include "driving/CarController.h"
 #include "engine/core/Engine.h"
 #include "events/EventManager.h"
@@ -99,6 +100,14 @@ TEST(Tutorial, ItsRunSamplesNoAnglesHasNoLineSamplerAndLeavesTheLastRecordingAlo
   EXPECT_TRUE(g.recorder.calls.empty()) << "the recorder was used " << g.recorder.calls.size() << " times";
   EXPECT_TRUE(g.recorder.metadataCalls.empty());
   EXPECT_FALSE(em->replayButton->activeSelf());
+  // The end panel says the two unmeasured categories were not measured (not "AVERAGE -").
+  ResultsPanel* panel = g.e.FindObjectOfType<ResultsPanel>();
+  ASSERT_NE(panel, nullptr);
+  panel->Fill();
+  EXPECT_EQ(panel->detailTexts[size_t(Category::Angle)]->text, "NOT MEASURED IN THIS RUN");
+  EXPECT_EQ(panel->detailTexts[size_t(Category::Line)]->text, "NOT MEASURED IN THIS RUN");
+  EXPECT_NE(panel->detailTexts[size_t(Category::Speed)]->text.find(" S "), std::string::npos)
+      << panel->detailTexts[size_t(Category::Speed)]->text;
   // A medal that pays nothing offers no advert to double it.
   EXPECT_NE(run.tier, MedalTier::Incomplete);
   EXPECT_FALSE(em->doubleCoinsButton->activeSelf());
