@@ -74,8 +74,12 @@ TEST_P(GhostShows, OnlyForAKeptRunOfThisEventFromThisStart) {
   if (c.runEvent) f.recorder.bestRuns[kEvent] = StraightRun(c.runEvent, f.start + c.runStartOffset);
   EXPECT_EQ(f.Load(), c.shown);
   EXPECT_EQ(f.ghost->HasRun(), c.shown);
-  if (c.logged) EXPECT_TRUE(f.e.log.ContainsSubstring(c.logged)) << c.logged;
-  if (c.shown) EXPECT_LT(glm::length(f.ghost->transform().position() - (f.start + c.runStartOffset)), 1e-4f);
+  if (c.logged) {
+    EXPECT_TRUE(f.e.log.ContainsSubstring(c.logged)) << c.logged;
+  }
+  if (c.shown) {
+    EXPECT_LT(glm::length(f.ghost->transform().position() - (f.start + c.runStartOffset)), 1e-4f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
