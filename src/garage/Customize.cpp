@@ -33,6 +33,9 @@ void RemoveFirstChild(Transform& mount) {
   o.engine().Destroy(o);
 }
 
+// A style index that names one of the models.
+bool HasStyle(const std::vector<Template>& models, int32_t i) { return i >= 0 && size_t(i) < models.size(); }
+
 MeshRenderer* FitOn(Transform& mount, const Template& model) {
   if (!model) return nullptr;
   return FitPart(mount.gameObject().engine(), mount, model).GetComponent<MeshRenderer>();
@@ -119,16 +122,15 @@ void Customize::Awake() {
   hoodStyleDef = LoadStyle(keys::kHoodStyleSuffix, hoodStyleDef, hoodModels.size(), "hood");
   // 3.-6. the mounts are empty as authored: creation only adds
   Paint(bodyRenderer, primaryDef);
-  auto valid = [](const std::vector<Template>& m, int32_t i) { return i >= 0 && size_t(i) < m.size(); };
-  if (hoodVisual && valid(hoodModels, hoodStyleDef)) {
+  if (hoodVisual && HasStyle(hoodModels, hoodStyleDef)) {
     hoodRenderer = FitOn(*hoodVisual, hoodModels[size_t(hoodStyleDef)]);
     Paint(hoodRenderer, primaryDef);
   }
-  if (spoilerVisual && valid(spoilerModels, spoilerStyleDef)) {
+  if (spoilerVisual && HasStyle(spoilerModels, spoilerStyleDef)) {
     spoilerRenderer = FitOn(*spoilerVisual, spoilerModels[size_t(spoilerStyleDef)]);
     Paint(spoilerRenderer, primaryDef);
   }
-  if (valid(wheelModels, wheelStyleDef))
+  if (HasStyle(wheelModels, wheelStyleDef))
     for (Transform* mount : wheelVisuals)
       if (mount) FitOn(*mount, wheelModels[size_t(wheelStyleDef)]);
 }
@@ -139,16 +141,15 @@ MeshRenderer* Customize::Refit(Transform& mount, const Template& model) {
 }
 
 void Customize::RestoreVehicle() {
-  auto valid = [](const std::vector<Template>& m, int32_t i) { return i >= 0 && size_t(i) < m.size(); };
   Paint(bodyRenderer, primaryDef);
-  if (valid(wheelModels, wheelStyleDef))
+  if (HasStyle(wheelModels, wheelStyleDef))
     for (Transform* mount : wheelVisuals)
       if (mount) Refit(*mount, wheelModels[size_t(wheelStyleDef)]);
-  if (spoilerVisual && valid(spoilerModels, spoilerStyleDef)) {
+  if (spoilerVisual && HasStyle(spoilerModels, spoilerStyleDef)) {
     spoilerRenderer = Refit(*spoilerVisual, spoilerModels[size_t(spoilerStyleDef)]);
     Paint(spoilerRenderer, primaryDef);
   }
-  if (hoodVisual && valid(hoodModels, hoodStyleDef)) {
+  if (hoodVisual && HasStyle(hoodModels, hoodStyleDef)) {
     hoodRenderer = Refit(*hoodVisual, hoodModels[size_t(hoodStyleDef)]);
     Paint(hoodRenderer, primaryDef);
   }

@@ -25,12 +25,7 @@ constexpr float kResultsHold = 1.5f;    // the end panel's wait before the repla
 // A finger down on the object's middle in one frame and up in the next: a click when
 // nothing else lies on top of it.
 bool Tap(Engine& e, const GameObject& o, float& clock) {
-  Vec2 c;
-  if (!ScreenCentreOf(o, c)) return false;
-  e.input.PushPointer({kTapPointer, PointerPhase::Down, c});
-  e.Frame(kFrame);
-  e.input.PushPointer({kTapPointer, PointerPhase::Up, c});
-  e.Frame(kFrame);
+  if (!TapOnScreen(e, o, kTapPointer, kFrame)) return false;
   clock += 2 * kFrame;
   return true;
 }

@@ -65,14 +65,9 @@ void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& men
     y -= 140;
   }
 
-  Button& left = theme::AddButton(e, ct, "CustomizeLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  // Either side of the stand, which stands right of the middle (the showcase's place): the
-  // left arrow clear of the car's nose or tail when it shows its side.
-  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
-  Button& right = theme::AddButton(e, ct, "CustomizeRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
-  Bind(left, screen, &CustomizeSelector::CycleLeft);
-  Bind(right, screen, &CustomizeSelector::CycleRight);
+  StandArrows arrows = AddStandArrows(e, ct, "Customize");
+  Bind(arrows.left, screen, &CustomizeSelector::CycleLeft);
+  Bind(arrows.right, screen, &CustomizeSelector::CycleRight);
 
   GameObject& buyRow = AddUiObject(e, ct, "CustomizeBuy");
   PlaceRect(buyRow, {0.5f, 0}, {440, 130}, {860, 140});

@@ -56,14 +56,9 @@ void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, 
   AddPopMotion(free.gameObject(), 0.35f, 0.25f);
   free.gameObject().SetActive(false); // opened when an advert is ready
 
-  Button& left = theme::AddButton(e, ct, "GarageLeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  // Either side of the stand, which stands right of the middle (the showcase's place): the
-  // left arrow clear of the car's nose or tail when it shows its side.
-  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
-  Button& right = theme::AddButton(e, ct, "GarageRightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
-  PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
-  Bind(left, picker, &CarSelector::CycleLeft);
-  Bind(right, picker, &CarSelector::CycleRight);
+  StandArrows arrows = AddStandArrows(e, ct, "Garage");
+  Bind(arrows.left, picker, &CarSelector::CycleLeft);
+  Bind(arrows.right, picker, &CarSelector::CycleRight);
 
   GameObject& controls = AddUiObject(e, ct, "GarageControls");
   PlaceRect(controls, {0.5f, 0}, {440, 130}, {900, 140});

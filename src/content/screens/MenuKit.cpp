@@ -56,6 +56,17 @@ UiMotion& AddPopMotion(GameObject& element, float openSeconds, float closeSecond
   return m;
 }
 
+StandArrows AddStandArrows(Engine& e, Transform& parent, const std::string& prefix) {
+  using theme::ButtonRole;
+  Button& left = theme::AddButton(e, parent, prefix + "LeftBTN", "<", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  // Either side of the stand, which stands right of the middle (the showcase's place): the
+  // left arrow clear of the car's nose or tail when it shows its side.
+  PlaceRect(left.gameObject(), {0.5f, 0.5f}, {-260, -60}, {110, 180});
+  Button& right = theme::AddButton(e, parent, prefix + "RightBTN", ">", {0, 0}, {110, 180}, ButtonRole::Secondary, 80);
+  PlaceRect(right.gameObject(), {1, 0.5f}, {-110, -60}, {110, 180});
+  return {left, right};
+}
+
 UiMotion& AddFadeMotion(GameObject& element, float openSeconds, float closeSeconds) {
   UiMotion& m = element.AddComponent<UiMotion>();
   m.closedPose = {{0, 0}, 1, 0};

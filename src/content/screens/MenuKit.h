@@ -35,6 +35,14 @@ struct MenuKit {
 // A button's caption (the theme names it "<button>_Text").
 Text* CaptionOf(Button& button);
 
+// The "<" and ">" buttons either side of the display stand (garage and customization
+// screens), named <prefix>LeftBTN and <prefix>RightBTN.
+struct StandArrows {
+  Button& left;
+  Button& right;
+};
+StandArrows AddStandArrows(Engine& e, Transform& parent, const std::string& prefix);
+
 // The authored motions of the menu: a panel slides in from `offset` and fades, a card pops
 // (grows from 90 % and fades), an overlay fades.
 UiMotion& AddSlideMotion(GameObject& element, Vec2 offset, float openSeconds = 0.3f, float closeSeconds = 0.25f);
