@@ -89,5 +89,22 @@ TEST(Sprites, CachedPicturesAreDrawnWhenFirstAskedFor) {
   EXPECT_EQ(&medal->Pixels(), &medal->rgba) << "drawn once, then kept";
 }
 
+// Once uploaded, a drawn picture gives its pixels back and draws the same ones when asked
+// again (a second renderer); a picture filled by hand has no recipe and keeps them.
+TEST(Sprites, ReleasedPixelsAreDrawnAgainTheSame) {
+  auto wheel = GetSprite(SpriteKind::SteeringWheel, 40); // a size nothing else asks for
+  const std::vector<unsigned char> first = wheel->Pixels();
+  ASSERT_EQ(first.size(), size_t(40 * 40 * 4));
+  wheel->ReleasePixels();
+  EXPECT_TRUE(wheel->rgba.empty());
+  EXPECT_EQ(wheel->rgba.capacity(), 0u);
+  EXPECT_EQ(wheel->Pixels(), first);
+
+  Sprite filled = DrawSprite(SpriteKind::Medal, 16);
+  const std::vector<unsigned char> pixels = filled.rgba;
+  filled.ReleasePixels();
+  EXPECT_EQ(filled.Pixels(), pixels);
+}
+
 } // namespace
 } // namespace cs

@@ -33,12 +33,13 @@ struct Sprite {
   mutable std::function<void(std::vector<unsigned char>&)> owed; // on the main thread only
 
   const std::vector<unsigned char>& Pixels() const {
-    if (owed) {
-      auto draw = std::move(owed);
-      owed = nullptr;
-      draw(rgba);
-    }
+    if (owed && rgba.empty()) owed(rgba);
     return rgba;
+  }
+  // Once a renderer holds the picture as a texture, a picture drawn in code gives its pixels
+  // back (the next Pixels() draws them again); a filled one keeps them, having no recipe.
+  void ReleasePixels() const {
+    if (owed) std::vector<unsigned char>().swap(rgba);
   }
 };
 
