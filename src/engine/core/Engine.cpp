@@ -294,6 +294,7 @@ void Engine::DoLoadScene(const SceneInfo& info) {
   physics_->BeginScene(); // survivors keep their bodies and colliders in the world
   ui_->Reset();
   SceneInfo previous = active_;
+  previous_ = previous;
   active_ = next;
   size_t index = size_t(&info - sceneInfos_.data());
   BeginBatch();
