@@ -192,6 +192,11 @@ private:
   std::vector<Component*> componentDestroyQueue_;
   int batchDepth_ = 0;
   bool componentsDirty_ = false;
+  // Set while creation callbacks run (an open batch, its drain, one Awake/OnEnable): the lists
+  // there still point at the components, so a DestroyImmediate then frees nothing yet and the
+  // dead objects go at the next ProcessDestroyed outside them.
+  int holdFrees_ = 0;
+  bool freesHeld_ = false;
 
   std::vector<SceneInfo> sceneInfos_;
   std::vector<SceneBuilder> sceneBuilders_;
