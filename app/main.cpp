@@ -120,6 +120,7 @@ struct AppServices {
   std::unique_ptr<NetworkReachabilityProbe> network;
   std::unique_ptr<RatePrompt> ratePrompt;
   UiMotionPackage uiMotion;
+  std::shared_ptr<const TextTable> texts; // read once: the scenes share it
   NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
   void Install(Engine& e, const Options& o) {
@@ -137,7 +138,7 @@ struct AppServices {
     storeSettings.inUseElsewhere = inUse;
     store = std::make_unique<SqliteStore>(storePath, e.log, storeSettings);
     // One text table for the services' own captions (the save notice, the overlays).
-    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    texts = ContentLibrary(e.dataDir).Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
@@ -151,7 +152,7 @@ struct AppServices {
       e.log.Warning("[replay] another Countersteer uses this save's replays; this window records none");
     else if (!o.headless || o.record) {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
-      recorder->SetPlayerScreen([&e, texts](ReplayPlayer& player) {
+      recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
       });
     }
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
   ClipLoadOptions clips;
   clips.deferred = true;
   clips.cacheDir = DefaultClipCacheFolder();
-  if (!RegisterScenes(engine, clips)) {
+  if (!RegisterScenes(engine, clips, services.texts)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");
