@@ -41,6 +41,7 @@
 #include "services/RatePrompt.h"
 #include "services/ReplayPlayer.h"
 #include "services/ReplayRecorder.h"
+#include "services/SaveFolderLock.h"
 #include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
@@ -109,6 +110,7 @@ constexpr const char* kBotStartScene = "TheOval_Event_1";
 
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
+  std::unique_ptr<SaveFolderLock> saveLock; // held for the whole run
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<SaveNotice> saveNotice; // goes before the store it watches
   std::unique_ptr<GamepadHaptics> haptics;
@@ -118,13 +120,25 @@ struct AppServices {
   std::unique_ptr<NetworkReachabilityProbe> network;
   std::unique_ptr<RatePrompt> ratePrompt;
   UiMotionPackage uiMotion;
+  std::shared_ptr<const TextTable> texts; // read once: the scenes share it
   NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
-    store = std::make_unique<SqliteStore>(storePath, e.log);
+    // A second game on the same save plays on it without writing anything there.
+    bool inUse = false;
+    if (!storePath.empty()) {
+      saveLock = std::make_unique<SaveFolderLock>(storePath);
+      inUse = saveLock->InUseElsewhere();
+      if (saveLock->state() == SaveFolderLock::State::Unavailable)
+        e.log.Warning("[store] cannot lock " + saveLock->path() + " (" + saveLock->problem() +
+                      "); another game on this save would not be noticed");
+    }
+    SqliteStore::Settings storeSettings;
+    storeSettings.inUseElsewhere = inUse;
+    store = std::make_unique<SqliteStore>(storePath, e.log, storeSettings);
     // One text table for the services' own captions (the save notice, the overlays).
-    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    texts = ContentLibrary(e.dataDir).Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
@@ -134,14 +148,17 @@ struct AppServices {
     haptics = std::make_unique<GamepadHaptics>();
     // Headless runs (tests, balance sweeps) write no replays unless asked: the null recorder
     // is not supported, so the runs neither record nor offer a replay or a ghost.
-    if (!o.headless || o.record) {
+    if (inUse && (!o.headless || o.record))
+      e.log.Warning("[replay] another Countersteer uses this save's replays; this window records none");
+    else if (!o.headless || o.record) {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
-      recorder->SetPlayerScreen([&e, texts](ReplayPlayer& player) {
+      recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
       });
     }
     ads = std::make_unique<HouseAdverts>(e);
     gameServices = std::make_unique<LocalGameServices>(e, profile);
+    if (inUse) gameServices->SetInUseElsewhere();
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
     ratePrompt = std::make_unique<RatePrompt>(e, *store);
     GameServiceIds ids;
@@ -321,7 +338,7 @@ int main(int argc, char** argv) {
   ClipLoadOptions clips;
   clips.deferred = true;
   clips.cacheDir = DefaultClipCacheFolder();
-  if (!RegisterScenes(engine, clips)) {
+  if (!RegisterScenes(engine, clips, services.texts)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");

@@ -7,7 +7,6 @@
 #include "services/SqliteStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "services/StoreCheckpointer.h"
 
@@ -312,18 +312,9 @@ SqliteStore::~SqliteStore() {
 }
 
 std::string SqliteStore::DefaultPath() {
-  fs::path base;
-  // The XDG rules ignore a relative data folder.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-    }
-    base = home && *home ? fs::path(home) / ".local" / "share" : fs::path(".");
-  }
-  return (base / "countersteer" / "save.db").string();
+  // The profile and the replays use the same home, so the save never parts from them.
+  const fs::path base = UserDataHome();
+  return base.empty() ? std::string() : (base / "countersteer" / "save.db").string();
 }
 
 void SqliteStore::Open() {
@@ -347,6 +338,20 @@ void SqliteStore::Open() {
   if (ec && ec != std::errc::no_such_file_or_directory) return runFromMemory(ec.message());
   const bool exists = fs::exists(status);
   if (exists && !fs::is_regular_file(status)) return runFromMemory("it is not a regular file");
+
+  if (settings_.inUseElsewhere) {
+    // Not ours to repair or to write: even a file that looks damaged may be mid-way through
+    // the other instance's work.
+    openResult_ = StoreOpenResult::InUse;
+    Checked ro = exists ? OpenChecked(path_, true) : Checked{};
+    const bool read = ro.verdict == Verdict::Sound;
+    if (read) LoadRows(ro.db);
+    if (ro.db) sqlite3_close_v2(ro.db);
+    log_.Error("[store] the save file \"" + shown + "\" is in use by another Countersteer; " +
+               (read ? "playing on its progress in memory" : "running from memory") +
+               ", progress of this session will not be kept");
+    return;
+  }
 
   std::string problem;
   std::string incident; // the one line that tells what recovery did
@@ -696,7 +701,9 @@ void SqliteStore::MakeReserve() {
   }
   if (FreeBytes() < 2 * want) return;
   const std::string tmp = reserve + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Made fresh: a link planted under that name is removed, never filled with zeros.
+  RemoveQuietly(tmp);
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   bool ok = posix_fallocate(fd, 0, off_t(want)) == 0;
   if (!ok) {

@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ForeignFormat", [](auto& j) { j["format"] = "something-else"; }, nullptr, "\"format\""},
         Corruption{"FutureVersion", [](auto& j) { j["version"] = 7; }, nullptr, "\"version\""},
         Corruption{"NegativeRate", [](auto& j) { j["sampleRate"] = -20; }, nullptr, "\"sampleRate\""},
+        // A few samples claimed to last 1e30 s: the player's clock overflowed on screen.
+        Corruption{"RateNearZero", [](auto& j) { j["sampleRate"] = 1e-30; }, nullptr, "\"sampleRate\" must be from 1"},
         Corruption{"ShortSample", [](auto& j) { j["samples"][3].erase(8); }, nullptr, "\"samples[3]\" must hold at least 9 entries"},
         Corruption{"TextInPlacement", [](auto& j) { j["samples"][0][1] = "up"; }, nullptr, "\"samples[0][1]\" must be a number"},
         Corruption{"ZeroRotation",
@@ -238,7 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"samples[4][0]\" must be from -10000000 to 10000000"},
         Corruption{"UnknownField", [](auto& j) { j["sampleRat"] = 20; }, nullptr,
                    "\"sampleRat\" is unknown (did you mean \"sampleRate\"?)"},
-        Corruption{"SamplesNotAList", [](auto& j) { j["samples"] = {{"a", 1}}; }, nullptr, "\"samples\""}),
+        Corruption{"SamplesNotAList", [](auto& j) { j["samples"] = {{"a", 1}}; }, nullptr, "\"samples\""},
+        Corruption{"DuplicateMetadata", nullptr,
+                   R"({"format": "countersteer-replay", "version": 1, "created": "", "sampleRate": 20,
+                       "metadata": {"Medal": "Bronze", "Medal": "Platinum"}, "samples": []})",
+                   "\"metadata.Medal\" is given twice"},
+        // Rows of zeros: a 9 MB file once made a tree of hundreds of megabytes before its
+        // length was checked.
+        Corruption{"TinyRowsPastTheLimit",
+                   [](auto& j) {
+                     nlohmann::json row = {0, 1, 0, 1, 0, 0, 0, 0, false};
+                     j["samples"] = nlohmann::json::array();
+                     for (int i = 0; i < 400000; ++i) j["samples"].push_back(row);
+                   },
+                   nullptr, "values; replay refused"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplayFixture, PlaybackDrivesAGhostAlongTheRecordedLineAndCloses) {
