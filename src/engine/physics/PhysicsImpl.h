@@ -139,6 +139,16 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The static objects whose bounds meet a box around recent rays. A short ray inside the box
+// is tested against these and the moving objects only, instead of a walk down the whole
+// broadphase (a track's hundreds of walls, cones and zones). Any change to the static
+// objects (added, removed, moved, re-filtered) outdates every neighbourhood.
+struct RayNeighbourhood {
+  btVector3 min{0, 0, 0}, max{0, 0, 0};
+  uint64_t epoch = 0; // staticEpoch it was gathered at; 0: never
+  std::vector<btCollisionObject*> statics;
+};
+
 struct PhysicsWorld::Impl {
   Impl(PhysicsWorld& owner, Engine& engine);
   ~Impl();
@@ -163,6 +173,10 @@ struct PhysicsWorld::Impl {
   // their object's layer): the only ones a step looks at. Bodies are looked at every step.
   std::vector<ColliderRec*> dirty;
   std::unordered_map<const Transform*, std::unique_ptr<TransformWatch>> watches;
+  uint64_t staticEpoch = 1;               // bumped by every change to the static objects
+  RayNeighbourhood neighbourhoods[4];     // one per car or so, replaced in turn
+  unsigned nextNeighbourhood = 0;
+  RayNeighbourhood* NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax);
   bool warnedStep = false; // bad gravity
   bool warnedDt = false;
 

@@ -133,6 +133,7 @@ void PhysicsWorld::Impl::BuildWorld() {
 }
 
 void PhysicsWorld::Impl::ClearAll() {
+  ++staticEpoch;
   pending.clear();
   touching.clear();
   dirty.clear();
@@ -606,7 +607,10 @@ void PhysicsWorld::Impl::PlaceStatic(ColliderRec& r) {
     return;
   }
   r.object->setWorldTransform(MakeTransform(p, q));
-  if (r.objectInWorld) world->updateSingleAabb(r.object.get());
+  if (r.objectInWorld) {
+    world->updateSingleAabb(r.object.get());
+    ++staticEpoch;
+  }
 }
 
 void PhysicsWorld::Impl::PlaceRiders(BodyRec& b) {
@@ -653,12 +657,14 @@ void PhysicsWorld::Impl::AddObjectToWorld(ColliderRec& r) {
   if (!r.object || r.objectInWorld) return;
   world->addCollisionObject(r.object.get(), FilterGroup(r.layer), FilterMask(r.layer));
   r.objectInWorld = true;
+  ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RemoveObjectFromWorld(ColliderRec& r) {
   if (!r.object || !r.objectInWorld) return;
   world->removeCollisionObject(r.object.get());
   r.objectInWorld = false;
+  ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RefreshInfo(BodyRec& b) {
@@ -1119,7 +1125,51 @@ struct RayWalk : btBroadphaseRayCallback {
   }
 };
 
+// Gathers the static objects (no body: walls, ground, zones, the road) whose bounds meet a box.
+struct StaticGather : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>& out;
+  explicit StaticGather(std::vector<btCollisionObject*>& o) : out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ObjectInfo* info = InfoOf(object);
+    if (info && !info->body) out.push_back(object);
+    return true;
+  }
+};
+
+bool Overlaps(const btVector3& aMin, const btVector3& aMax, const btVector3& bMin, const btVector3& bMax) {
+  return aMin.x() <= bMax.x() && aMax.x() >= bMin.x() && aMin.y() <= bMax.y() && aMax.y() >= bMin.y() &&
+         aMin.z() <= bMax.z() && aMax.z() >= bMin.z();
+}
+
+bool Inside(const btVector3& min, const btVector3& max, const RayNeighbourhood& n) {
+  return min.x() >= n.min.x() && min.y() >= n.min.y() && min.z() >= n.min.z() && max.x() <= n.max.x() &&
+         max.y() <= n.max.y() && max.z() <= n.max.z();
+}
+
+// Rays no longer than this (m, along each axis) use a neighbourhood; it reaches this far
+// around the ray that gathered it, so a car's four wheels share one for many steps.
+constexpr btScalar kNeighbourhoodRay = 8;
+constexpr btScalar kNeighbourhoodMargin = 6;
+
 } // namespace
+
+RayNeighbourhood* PhysicsWorld::Impl::NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax) {
+  const btVector3 extent = rayMax - rayMin;
+  if (extent.x() > kNeighbourhoodRay || extent.y() > kNeighbourhoodRay || extent.z() > kNeighbourhoodRay) return nullptr;
+  for (RayNeighbourhood& n : neighbourhoods)
+    if (n.epoch == staticEpoch && Inside(rayMin, rayMax, n)) return &n;
+  RayNeighbourhood& n = neighbourhoods[nextNeighbourhood];
+  nextNeighbourhood = (nextNeighbourhood + 1) % (sizeof neighbourhoods / sizeof neighbourhoods[0]);
+  const btVector3 margin(kNeighbourhoodMargin, kNeighbourhoodMargin, kNeighbourhoodMargin);
+  n.min = rayMin - margin;
+  n.max = rayMax + margin;
+  n.epoch = staticEpoch;
+  n.statics.clear();
+  StaticGather gather(n.statics);
+  world->getBroadphase()->aabbTest(n.min, n.max, gather);
+  return &n;
+}
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
                            bool hitTriggers) const {
@@ -1135,7 +1185,28 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   cb.mask = mask;
   cb.hitTriggers = hitTriggers;
   RayWalk walk(from, to, cb, analyticBoxRays);
-  impl_->world->getBroadphase()->rayTest(from, to, walk);
+  Impl& w = *impl_;
+  btVector3 rayMin = from, rayMax = from;
+  rayMin.setMin(to);
+  rayMax.setMax(to);
+  if (RayNeighbourhood* n = w.NeighbourhoodFor(rayMin, rayMax)) {
+    // The same objects the broadphase walk would meet: the nearby statics, then whatever
+    // moves (bodies and the triggers riding them). The closest hit wins either way.
+    auto visit = [&](btCollisionObject* o) {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
+    };
+    bool more = true;
+    for (size_t i = 0; more && i < n->statics.size(); ++i) more = visit(n->statics[i]);
+    for (size_t i = 0; more && i < w.bodies.size(); ++i) {
+      BodyRec& b = *w.bodies[i];
+      if (b.inWorld) more = visit(b.body.get());
+      for (size_t k = 0; more && k < b.triggers.size(); ++k)
+        if (b.triggers[k]->objectInWorld) more = visit(b.triggers[k]->object.get());
+    }
+  } else {
+    w.world->getBroadphase()->rayTest(from, to, walk);
+  }
   if (!cb.collider) return false;
   hit.collider = cb.collider->component;
   hit.layer = cb.collider->layer;
