@@ -227,3 +227,26 @@ TEST(BestChoice, WithoutARecordingNothingIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder handed over with links in it (an unpacked archive): the game's writes stay in
+// the folder and the files the links point at are left as they were.
+TEST(ReplayFiles, ALinkPlantedAtTheTemporaryNamesIsNeverWrittenThrough) {
+  BestsFixture f;
+  const std::filesystem::path outside = f.dir.path() / "players-own.txt";
+  std::ofstream(outside) << "keep me";
+  std::filesystem::create_directories(f.folder);
+  std::filesystem::create_symlink(outside, f.folder / "bests.json.tmp");
+  const std::string name = f.Run();
+  f.recorder.OfferBestRun(kEvent, 1, 2);
+  std::ifstream in(outside);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(f.folder / "bests.json"));
+  ReplayRecorder reader(f.e, f.folder);
+  ASSERT_EQ(reader.Bests().count(kEvent), 1u);
+  EXPECT_EQ(reader.Bests().at(kEvent).file, name);
+}
+
+} // namespace
