@@ -462,6 +462,21 @@ void ReplayRecorder::OfferBestRun(std::string_view event, int rank, int stars) {
   KeepBounded(); // the replaced best may now be an old replay
 }
 
+void ReplayRecorder::ForgetBestRuns() {
+  bests_.clear();
+  bestsLoaded_ = true; // a bests.json that cannot be removed is not read back this session
+  const std::filesystem::path file = folder_ / kBestsFile;
+  std::error_code ec;
+  // A link is removed itself, never what it points at; a folder of that name is not ours.
+  const auto status = std::filesystem::symlink_status(file, ec);
+  const bool there = std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  if (there && !std::filesystem::remove(file, ec))
+    engine_.log.Warning("[replay] cannot remove " + file.string() + " (" + ec.message() + ")");
+  else if (there)
+    engine_.log.Info("[replay] progress reset: the kept best runs are forgotten");
+  KeepBounded();
+}
+
 std::optional<RecordedRun> ReplayRecorder::BestRun(std::string_view event) {
   const auto& bests = Bests();
   auto it = bests.find(event);
