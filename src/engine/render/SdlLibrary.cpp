@@ -78,6 +78,12 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
   return CS_SDL_CALL(SDL_CreateWindow)(title, x, y, w, h, flags);
 }
 void SDL_DestroyWindow(SDL_Window* window) { CS_SDL_CALL(SDL_DestroyWindow)(window); }
+SDL_Surface* SDL_CreateRGBSurfaceWithFormatFrom(void* pixels, int width, int height, int depth, int pitch,
+                                                Uint32 format) {
+  return CS_SDL_CALL(SDL_CreateRGBSurfaceWithFormatFrom)(pixels, width, height, depth, pitch, format);
+}
+void SDL_SetWindowIcon(SDL_Window* window, SDL_Surface* icon) { CS_SDL_CALL(SDL_SetWindowIcon)(window, icon); }
+void SDL_FreeSurface(SDL_Surface* surface) { CS_SDL_CALL(SDL_FreeSurface)(surface); }
 SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) { return CS_SDL_CALL(SDL_GL_CreateContext)(window); }
 void SDL_GL_DeleteContext(SDL_GLContext context) { CS_SDL_CALL(SDL_GL_DeleteContext)(context); }
 SDL_Window* SDL_GL_GetCurrentWindow() { return CS_SDL_CALL(SDL_GL_GetCurrentWindow)(); }
