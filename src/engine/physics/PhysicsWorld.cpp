@@ -653,16 +653,36 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
   }
 }
 
+// A static collider's object goes into the broadphase only, as addCollisionObject would put
+// it there, but not into the world's list of objects: Bullet walks that list several times
+// every step (bounds, islands, kinematic state), and a track's hundreds of walls, cones and
+// zones never move by themselves. Pairs, contacts and rays reach it through the broadphase
+// as before. Objects riding on bodies stay in the list (they are moved every step).
 void PhysicsWorld::Impl::AddObjectToWorld(ColliderRec& r) {
   if (!r.object || r.objectInWorld) return;
-  world->addCollisionObject(r.object.get(), FilterGroup(r.layer), FilterMask(r.layer));
+  btCollisionObject* o = r.object.get();
+  if (r.owner) {
+    world->addCollisionObject(o, FilterGroup(r.layer), FilterMask(r.layer));
+  } else {
+    btVector3 min, max;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), min, max);
+    o->setBroadphaseHandle(broadphase->createProxy(min, max, o->getCollisionShape()->getShapeType(), o, FilterGroup(r.layer),
+                                                   FilterMask(r.layer), dispatcher.get()));
+  }
   r.objectInWorld = true;
   ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RemoveObjectFromWorld(ColliderRec& r) {
   if (!r.object || !r.objectInWorld) return;
-  world->removeCollisionObject(r.object.get());
+  btCollisionObject* o = r.object.get();
+  if (o->getWorldArrayIndex() >= 0) {
+    world->removeCollisionObject(o);
+  } else if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+    broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+    broadphase->destroyProxy(proxy, dispatcher.get());
+    o->setBroadphaseHandle(nullptr);
+  }
   r.objectInWorld = false;
   ++staticEpoch;
 }
