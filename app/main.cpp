@@ -17,6 +17,7 @@
 #include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
 #include "content/ContentLibrary.h"
+#include "content/RecordedCar.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
 #include "content/bots/CareerRun.h"
@@ -155,6 +156,16 @@ struct AppServices {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
       recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
+      });
+      // The replayed car is the one the run was driven with; the cars are read when a
+      // replay first opens.
+      recorder->SetCarModel([cars = std::shared_ptr<ContentLibrary>()](Engine& en, Transform& parent,
+                                                                     const ReplayRecorder::Replay& replay) mutable {
+        if (!cars) {
+          cars = std::make_shared<ContentLibrary>(en.dataDir);
+          cars->LoadCars(en.log);
+        }
+        return BuildRecordedCar(en, *cars, parent, replay);
       });
     }
     ads = std::make_unique<HouseAdverts>(e);
@@ -302,6 +313,18 @@ int main(int argc, char** argv) {
   if (!o.gallery.empty() && o.headless) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
     return 2;
+  }
+  if (o.car >= 0) {
+    // The car list is the data folder's car files counted from car_0.json; a number past it
+    // would be stored as the selected car and read back as car 0 by every screen.
+    int cars = 0;
+    std::error_code ec;
+    while (std::filesystem::exists(*dataDir / "cars" / ("car_" + std::to_string(cars) + ".json"), ec)) ++cars;
+    if (o.car >= cars) {
+      std::fprintf(stderr, "countersteer: --car %d: there is no such car (the game has %d, 0 to %d)\n", o.car, cars,
+                   cars - 1);
+      return 2;
+    }
   }
   bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0 || !o.gallery.empty());
   if (!o.headless) {
