@@ -215,6 +215,38 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
   EXPECT_GT(hits, 1500);
 }
 
+// Short rays answer from the static objects gathered near earlier rays: a static collider that
+// arrives, moves, changes layer or goes away between two rays is seen by the second.
+TEST(Raycast, ShortRaysSeeStaticCollidersThatChangedSinceTheLastRay) {
+  Engine e;
+  AddBox(e, {.name = "ground", .position = {0, -0.5f, 0}, .size = {50, 1, 50}});
+  RaycastHit hit;
+  auto probe = [&](Vec3 at, LayerMask mask = kAllLayers) { // a 3 m ray down from 2 m up
+    return e.physics().Raycast(at + Vec3(0, 2, 0), kDown, 3, mask, hit) ? hit.point.y : -1.0f;
+  };
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f);
+  GameObject& step = AddBox(e, {.name = "step", .position = {1, 0.25f, 1}, .size = {1, 0.5f, 1}});
+  EXPECT_NEAR(probe({1, 0, 1}), 0.5f, 1e-4f) << "a new collider";
+  step.transform().localPosition = {20, 0.25f, 20};
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f) << "moved away";
+  AddBox(e, {.name = "far", .position = {-20, 0.5f, -20}});
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f); // the surroundings gathered while the step is away
+  step.transform().localPosition = {3, 0.25f, 1}; // from outside them
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({3, 0, 1}), 0.5f, 1e-4f) << "moved here";
+  step.layer = 9;
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({3, 0, 1}, ~LayerBit(9)), 0, 1e-4f) << "new layer masked out";
+  e.DestroyImmediate(step);
+  EXPECT_NEAR(probe({3, 0, 1}), 0, 1e-4f) << "gone";
+  // A body that comes by is met too, without a static change.
+  GameObject& crate = AddBox(e, {.name = "crate", .position = {-2, 0.5f, -2}, .body = true});
+  Steps(e, 1);
+  EXPECT_GT(probe({-2, 0, -2}), 0.5f);
+  EXPECT_EQ(hit.collider, crate.GetComponent<BoxCollider>());
+}
+
 TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
   Engine e;
   e.BeginBatch();
