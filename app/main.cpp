@@ -72,15 +72,19 @@ public:
       std::snprintf(buf, sizeof buf, " %s=%.1fMB", name.c_str(), mb);
       s += buf;
     }
-    return s;
+    std::snprintf(buf, sizeof buf, " peak=%.1fMB", PeakResidentMb());
+    return s + buf;
   }
-  static double ResidentMb() {
+  static double ResidentMb() { return StatusMb("VmRSS: %lf kB"); }
+  // The most the process has held resident so far (what a player's machine must have).
+  static double PeakResidentMb() { return StatusMb("VmHWM: %lf kB"); }
+  static double StatusMb(const char* format) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     double kb = 0;
     while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+      if (std::sscanf(line, format, &kb) == 1) break;
     std::fclose(f);
     return kb / 1024.0;
   }
@@ -446,7 +450,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.benchFrames > 0) {
-    std::printf("%s\n", FormatBench(runtime.Bench(o.benchFrames)).c_str());
+    std::printf("%s", FormatBench(runtime.Bench(o.benchFrames)).c_str());
+    // The peak, so that a change that makes a window heavier shows in every bench run.
+    std::printf("  peak resident memory         %.1f MB\n\n", StartupClock::PeakResidentMb());
     if (o.timings) {
       clock.Mark("bench");
       std::printf("%s\n", clock.MemoryLine().c_str());

@@ -258,6 +258,10 @@ Mesh MeshBuilder::Build() {
   Mesh out = std::move(mesh_);
   out.name = name_;
   out.RecalculateBounds();
+  // A built mesh never grows: the room its vectors doubled into while parts were added (up
+  // to half of them: a car's wheel styles are megabytes) goes back.
+  out.vertices.shrink_to_fit();
+  out.indices.shrink_to_fit();
   mesh_ = Mesh{};
   return out;
 }
