@@ -253,7 +253,8 @@ Routine EventManager::ShowScoreboard() {
     store.SetInt(keys::kCoinBalance, balance);
     SetText(coinBalanceText, std::to_string(balance));
     if (UpgradesBestFinish(best, resultTier)) store.SetString(sceneName, StoredMedalName(resultTier));
-    if (!store.HasKey(keys::kFirstMedal)) {
+    // A practice lap's medal is no event's: the first-medal achievement waits for a real one.
+    if (!tutorial && !store.HasKey(keys::kFirstMedal)) {
       store.SetInt(keys::kFirstMedal, 1);
       services.gameServices().ReportProgress(services.gameServiceIds().achievement_warming_the_tires, 100.0);
     }

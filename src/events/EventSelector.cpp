@@ -6,6 +6,7 @@
 #include "frontend/OptionsManager.h"
 #include "platform/IGameServices.h"
 #include "platform/IHaptics.h"
+#include "platform/IRecorder.h"
 #include "platform/IStore.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
@@ -182,6 +183,8 @@ void EventSelector::Begin() {
 
 void EventSelector::MasterReset() {
   ServicesOf(engine()).store().DeleteAll();
+  // The best runs go with the medals they were judged at: no ghost of an erased run.
+  ServicesOf(engine()).recorder().ForgetBestRuns();
   engine().LoadScene(scenes::kMainMenu);
 }
 

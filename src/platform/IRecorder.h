@@ -32,6 +32,9 @@ public:
   virtual void OfferBestRun(std::string_view /*event*/, int /*rank*/, int /*stars*/) {}
   // The event's kept best run; none when there is none or it cannot be read.
   virtual std::optional<RecordedRun> BestRun(std::string_view /*event*/) { return std::nullopt; }
+  // Progress was reset: every kept best run is forgotten, so no event shows a ghost of a run
+  // whose medal is gone. The replays themselves stay, as any replay does.
+  virtual void ForgetBestRuns() {}
 };
 
 } // namespace cs

@@ -13,6 +13,7 @@
 #include "services/ClipSynth.h"
 
 #include "engine/core/DataReader.h"
+#include "engine/core/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -693,6 +694,11 @@ template <typename T> T Get(const std::string& in, size_t at) {
 enum class CacheRead { Missing, Bad, Ok };
 
 CacheRead ReadCache(const CacheEntry& e, int rate, size_t frames, std::vector<float>& out) {
+  // Only a plain file is opened: a pipe put in its place would block the open for good.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(e.file, ec);
+  if (!std::filesystem::exists(status)) return CacheRead::Missing;
+  if (!std::filesystem::is_regular_file(status)) return CacheRead::Bad;
   std::ifstream in(e.file, std::ios::binary | std::ios::ate);
   if (!in) return CacheRead::Missing;
   const std::streamoff size = in.tellg();
@@ -726,23 +732,10 @@ void WriteCache(const CacheEntry& e, const std::string& name, int rate, const st
   Put(data, uint32_t(samples.size()));
   Put(data, Checksum(samples.data(), samples.size() * sizeof(float)));
   data.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
-  fs::path tmp = e.file;
-  tmp += ".tmp" + Hex(Fnv1a(&e, sizeof e, uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()))));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(data.data(), std::streamsize(data.size()));
-    if (!out.good()) {
-      out.close();
-      fs::remove(tmp, ec);
-      return;
-    }
-  }
-  fs::rename(tmp, e.file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return;
-  }
+  const std::string suffix =
+      ".tmp" + Hex(Fnv1a(&e, sizeof e, uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()))));
+  std::string problem;
+  if (!WriteFileReplacing(e.file, data, problem, suffix)) return;
   for (const auto& f : fs::directory_iterator(e.file.parent_path(), ec)) {
     const std::string fn = f.path().filename().string();
     if (f.path() != e.file && fn.size() == name.size() + 21 && fn.compare(0, name.size() + 1, name + "-") == 0 &&
@@ -775,12 +768,8 @@ std::vector<float> MakeSamples(const Recipe& rc, const CacheEntry& e, const std:
 ClipCacheCounts GetClipCacheCounts() { return {gCacheHits.load(), gCacheMisses.load(), gCacheRebuilt.load()}; }
 
 std::string DefaultClipCacheFolder() {
-  namespace fs = std::filesystem;
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "countersteer" / "clips").string();
-  const char* home = std::getenv("HOME");
-  if (home && *home) return (fs::path(home) / ".cache" / "countersteer" / "clips").string();
-  return {};
+  const std::filesystem::path base = UserCacheHome();
+  return base.empty() ? std::string() : (base / "countersteer" / "clips").string();
 }
 
 std::shared_ptr<AudioClip> SilentClip(const std::string& name, float seconds, int sampleRate) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTheme.h"
@@ -48,12 +49,8 @@ LocalGameServices::~LocalGameServices() {
 }
 
 std::string LocalGameServices::DefaultPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
-                               : home && *home ? std::filesystem::path(home) / ".local" / "share"
-                                               : std::filesystem::path(".");
-  return (base / "countersteer" / "game_services.db").string();
+  const std::filesystem::path base = UserDataHome();
+  return base.empty() ? std::string() : (base / "countersteer" / "game_services.db").string();
 }
 
 void LocalGameServices::ReportFailure(const std::string& what) {

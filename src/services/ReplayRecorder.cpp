@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,6 +16,7 @@
 
 #include "engine/core/DataReader.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/core/MeshBuilder.h"
 #include "engine/core/Render.h"
 #include "engine/ui/UI.h"
@@ -37,6 +37,7 @@ constexpr const char* kFormat = "countersteer-replay";
 constexpr int kVersion = 1;
 constexpr uintmax_t kMaxFileBytes = 64u << 20;   // far above an hour of samples
 constexpr size_t kMaxSamples = 1000000;
+constexpr float kMinSampleRate = 1, kMaxSampleRate = 1000; // per second, written and read
 constexpr size_t kListedReplays = 12;
 constexpr float kFarAway = 1e7f; // world units: no car is recorded further out
 
@@ -109,7 +110,7 @@ const std::string* ReplayRecorder::Replay::Metadata(std::string_view key) const 
 
 ReplayRecorder::ReplayRecorder(Engine& engine, std::filesystem::path folder, float sampleRate)
     : engine_(engine), folder_(std::move(folder)), sampleRate_(sampleRate) {
-  if (!std::isfinite(sampleRate_) || sampleRate_ <= 0 || sampleRate_ > 1000) {
+  if (!std::isfinite(sampleRate_) || sampleRate_ < kMinSampleRate || sampleRate_ > kMaxSampleRate) {
     engine_.log.Warning("[replay] sample rate " + std::to_string(sampleRate) + " is out of range; using 20 per second");
     sampleRate_ = 20;
   }
@@ -120,12 +121,8 @@ ReplayRecorder::~ReplayRecorder() {
 }
 
 std::filesystem::path ReplayRecorder::DefaultFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
-                               : home && *home ? std::filesystem::path(home) / ".local" / "share"
-                                               : std::filesystem::path(".");
-  return base / "countersteer" / "replays";
+  const std::filesystem::path base = UserDataHome();
+  return base.empty() ? std::filesystem::path() : base / "countersteer" / "replays";
 }
 
 bool ReplayRecorder::IsSupported() const { return ServicesOf(engine_).platform().Platform() == RuntimePlatform::Other; }
@@ -215,6 +212,11 @@ void ReplayRecorder::SetMetadata(std::string_view key, std::string_view value) {
 // --- files --------------------------------------------------------------------------------
 
 bool ReplayRecorder::Write(Replay& replay) {
+  if (folder_.empty()) {
+    // No home folder to keep them in: never the working folder instead.
+    engine_.log.Error("[replay] no folder for replays (no home folder); the replay stays in memory only");
+    return false;
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   Json meta = Json::object();
@@ -255,21 +257,9 @@ bool ReplayRecorder::Write(Replay& replay) {
   }
 
   // Written beside and renamed over, so a crash mid-write never leaves half a replay.
-  const std::string temp = replay.file + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      engine_.log.Error("[replay] cannot write " + temp + "; the replay stays in memory only");
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, replay.file, ec);
-  if (ec) {
-    engine_.log.Error("[replay] cannot save " + replay.file + " (" + ec.message() + "); the replay stays in memory only");
-    std::filesystem::remove(temp, ec);
+  std::string problem;
+  if (!WriteFileReplacing(replay.file, text, problem)) {
+    engine_.log.Error("[replay] " + problem + "; the replay stays in memory only");
     return false;
   }
   // The metadata set after the stop rewrites the same file: one "saved" line per replay.
@@ -293,7 +283,9 @@ std::optional<ReplayRecorder::Replay> ReplayRecorder::Load(const std::filesystem
     int version = 0;
     if (root.Number("version", version, 0, 1000000) && version != kVersion)
       root.Fail("version", "must be " + std::to_string(kVersion) + " (a replay of another version of the game)");
-    root.Number("sampleRate", replay.sampleRate, Above(0), 1000);
+    // At least one a second: a rate near 0 makes a few samples last for ages (the clock
+    // overflowed on screen).
+    root.Number("sampleRate", replay.sampleRate, kMinSampleRate, kMaxSampleRate);
     root.OptionalString("created", replay.created, {.maxBytes = 64, .allowEmpty = true});
     DataObject meta = root.Object("metadata");
     if (meta.size() > kMaxMetadataKeys) root.Fail("metadata", "holds more than " + std::to_string(kMaxMetadataKeys) + " keys");
@@ -431,24 +423,13 @@ bool ReplayRecorder::SaveBests() {
   for (const auto& [event, b] : bests_) events[event] = {{"file", b.file}, {"rank", b.rank}, {"stars", b.stars}};
   Json root = {{"format", kBestsFormat}, {"version", kVersion}, {"bests", std::move(events)}};
   const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (folder_.empty()) return false;
   const std::filesystem::path file = folder_ / kBestsFile;
-  const std::string temp = file.string() + ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      engine_.log.Error("[replay] cannot write " + temp + "; the best runs are not kept");
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    engine_.log.Error("[replay] cannot save " + file.string() + " (" + ec.message() + ")");
-    std::filesystem::remove(temp, ec);
+  std::string problem;
+  if (!WriteFileReplacing(file, text, problem)) {
+    engine_.log.Error("[replay] " + problem + "; the best runs are not kept");
     return false;
   }
   return true;
@@ -479,6 +460,21 @@ void ReplayRecorder::OfferBestRun(std::string_view event, int rank, int stars) {
   bests_[std::string(event)] = {std::filesystem::path(last_->file).filename().string(), rank, stars};
   if (SaveBests()) engine_.log.Info("[replay] best run of " + std::string(event) + " kept: " + bests_[std::string(event)].file);
   KeepBounded(); // the replaced best may now be an old replay
+}
+
+void ReplayRecorder::ForgetBestRuns() {
+  bests_.clear();
+  bestsLoaded_ = true; // a bests.json that cannot be removed is not read back this session
+  const std::filesystem::path file = folder_ / kBestsFile;
+  std::error_code ec;
+  // A link is removed itself, never what it points at; a folder of that name is not ours.
+  const auto status = std::filesystem::symlink_status(file, ec);
+  const bool there = std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  if (there && !std::filesystem::remove(file, ec))
+    engine_.log.Warning("[replay] cannot remove " + file.string() + " (" + ec.message() + ")");
+  else if (there)
+    engine_.log.Info("[replay] progress reset: the kept best runs are forgotten");
+  KeepBounded();
 }
 
 std::optional<RecordedRun> ReplayRecorder::BestRun(std::string_view event) {

@@ -103,6 +103,9 @@ public:
   bool IsPlaying() const override;
   void OfferBestRun(std::string_view event, int rank, int stars) override;
   std::optional<RecordedRun> BestRun(std::string_view event) override;
+  // Deletes bests.json (only that file of the folder) and trims the replays that were kept
+  // only as bests back to the newest kKeptRuns.
+  void ForgetBestRuns() override;
 
   const Replay* LastRecording() const { return last_ ? &*last_ : nullptr; }
   const Replay& Current() const { return current_; } // the recording being made

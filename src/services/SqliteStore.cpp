@@ -7,7 +7,6 @@
 #include "services/SqliteStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "services/StoreCheckpointer.h"
 
@@ -312,18 +312,9 @@ SqliteStore::~SqliteStore() {
 }
 
 std::string SqliteStore::DefaultPath() {
-  fs::path base;
-  // The XDG rules ignore a relative data folder.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-    }
-    base = home && *home ? fs::path(home) / ".local" / "share" : fs::path(".");
-  }
-  return (base / "countersteer" / "save.db").string();
+  // The profile and the replays use the same home, so the save never parts from them.
+  const fs::path base = UserDataHome();
+  return base.empty() ? std::string() : (base / "countersteer" / "save.db").string();
 }
 
 void SqliteStore::Open() {
@@ -696,7 +687,9 @@ void SqliteStore::MakeReserve() {
   }
   if (FreeBytes() < 2 * want) return;
   const std::string tmp = reserve + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Made fresh: a link planted under that name is removed, never filled with zeros.
+  RemoveQuietly(tmp);
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   bool ok = posix_fallocate(fd, 0, off_t(want)) == 0;
   if (!ok) {

@@ -25,6 +25,7 @@ struct PickerFixture : ::testing::Test {
   MemoryStore store{&e.log};
   FakeHaptics haptics;
   FakeGameServices gameServices;
+  FakeRecorder recorder;
   EventSelector* picker = nullptr;
   GameObject* lock = nullptr;
   Button* begin = nullptr;
@@ -35,6 +36,7 @@ struct PickerFixture : ::testing::Test {
     ServicesOf(e).SetStore(store);
     ServicesOf(e).SetHaptics(haptics);
     ServicesOf(e).SetGameServices(gameServices);
+    ServicesOf(e).SetRecorder(recorder);
     e.RegisterScene("MainMenu", 0, [this](Engine&) { BuildPicker(); });
     int i = 1;
     for (std::string_view k : keys::kEventKeys)
@@ -280,8 +282,11 @@ TEST_F(PickerFixture, MasterResetLeavesAFreshInstall) {
   SetTrack(0, "gold");
   store.SetInt(keys::kFirstCar, 1);
   store.SetInt(keys::kPrevEvent, 3);
+  recorder.bestRuns["TheOval_Event_1"].event = "TheOval_Event_1";
   MenuStart();
   picker->MasterReset();
+  EXPECT_EQ(recorder.forgetCount, 1) << "the ghosts go with the medals";
+  EXPECT_TRUE(recorder.bestRuns.empty());
   e.Frame(kFrame);
   EXPECT_EQ(e.activeScene().name, "MainMenu");
   EXPECT_FALSE(store.HasKey(keys::kFirstCar));

@@ -25,7 +25,7 @@ struct FontAtlasTest : ::testing::Test {
     long n = 0;
     for (const TextQuad& q : quads) {
       int x0 = int(q.uv0.x * FontAtlas::kSize), x1 = int(q.uv1.x * FontAtlas::kSize);
-      int y0 = int(q.uv1.y * FontAtlas::kSize), y1 = int(q.uv0.y * FontAtlas::kSize);
+      int y0 = int(q.uv1.y * float(atlas.height())), y1 = int(q.uv0.y * float(atlas.height()));
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) n += atlas.pixels()[size_t(y) * FontAtlas::kSize + size_t(x)] > 127;
     }
@@ -219,6 +219,35 @@ TEST_F(FontAtlasTest, GlyphsScaleWithThePixelDensity) {
   EXPECT_NEAR(one[0].p1.x - one[0].p0.x, two[0].p1.x - two[0].p0.x, 1.5f);
   float texOne = one[0].uv1.x - one[0].uv0.x, texTwo = two[0].uv1.x - two[0].uv0.x;
   EXPECT_NEAR(texTwo / texOne, 2.0f, 0.2f);
+}
+
+TEST_F(FontAtlasTest, TheAtlasGrowsWhenFullAndGlyphsKeepTheirPixels) {
+  // It starts small: a Latin screen needs a few shelves, not the whole bitmap.
+  EXPECT_EQ(atlas.height(), FontAtlas::kFirstHeight);
+  const auto before = Lay("Hello, World", 40);
+  const long covered = Coverage(before);
+  const int firstHeight = atlas.height();
+  const unsigned gen = atlas.generation();
+
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 120; ++c) {
+    char buf[4] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F)), 0};
+    many += buf;
+  }
+  EXPECT_EQ(Lay(many, 90, {0, 0, 100000, 300}).size(), 120u);
+  ASSERT_GT(atlas.height(), firstHeight);
+  EXPECT_LE(atlas.height(), FontAtlas::kSize);
+  EXPECT_NE(atlas.generation(), gen) << "cached layouts hold the old texture coordinates";
+
+  // The same glyphs, at the same texels: only v is measured against more rows.
+  const auto after = Lay("Hello, World", 40);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].uv0.x, before[i].uv0.x);
+    EXPECT_EQ(after[i].uv0.y * float(atlas.height()), before[i].uv0.y * float(firstHeight));
+    EXPECT_EQ(after[i].uv1.y * float(atlas.height()), before[i].uv1.y * float(firstHeight));
+  }
+  EXPECT_EQ(Coverage(after), covered);
 }
 
 TEST_F(FontAtlasTest, FullAtlasAsksForAResetAndThenFits) {

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -433,6 +439,47 @@ TEST(ClipLibrary, TheDiskCacheIsUsedAndNeverTrustedWhenDamaged) {
   EXPECT_EQ(entries().size(), 1u);
   EXPECT_NE(entries()[0], entry);
   for (const auto& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+// An entry that is no plain file (a pipe, a folder, a device) is rebuilt like a damaged one;
+// a pipe used to block the start for good, waiting for a writer.
+TEST(ClipLibrary, ACacheEntryThatIsNoFileIsRebuiltWithoutWaiting) {
+  fs::path dir = TempDir("cache-kinds");
+  const fs::path cache = dir / "cache";
+  Write(dir / "sounds" / "tick.json",
+        R"({"seed": 1, "duration": 0.05, "layers": [{"wave": "saw", "frequency": 440, "duration": 0.05}]})");
+  ClipLoadOptions opt;
+  opt.cacheDir = cache.string();
+  Log log;
+  const std::vector<float> fresh = LoadClipLibrary(dir.string(), log).at("tick")->samples;
+  LoadClipLibrary(dir.string(), log, opt); // writes the entry
+  for (const auto& line : log.Lines()) ASSERT_EQ(line.level, LogLevel::Info) << line.text;
+  fs::path entry;
+  for (const auto& f : fs::directory_iterator(cache)) entry = f.path();
+  ASSERT_FALSE(entry.empty());
+  struct Kind {
+    const char* what;
+    std::function<void()> make;
+  } kinds[] = {
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0); }},
+      {"a folder", [&] { fs::create_directories(entry / "inside"); }},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", entry); }},
+  };
+  for (const Kind& k : kinds) {
+    fs::remove_all(entry);
+    k.make();
+    std::packaged_task<std::vector<float>()> task([&] { return LoadClipLibrary(dir.string(), log, opt).at("tick")->samples; });
+    std::future<std::vector<float>> loaded = task.get_future();
+    std::thread loader(std::move(task));
+    const bool done = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!done) { // let the blocked open go, so the test ends
+      int fd = open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    loader.join();
+    ASSERT_TRUE(done) << k.what << ": the load waited on the entry";
+    EXPECT_EQ(loaded.get(), fresh) << k.what;
+  }
 }
 
 TEST(ClipLibrary, TheCacheFolderFollowsXdg) {

@@ -227,3 +227,74 @@ TEST(BestChoice, WithoutARecordingNothingIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder handed over with links in it (an unpacked archive): the game's writes stay in
+// the folder and the files the links point at are left as they were.
+TEST(ReplayFiles, ALinkPlantedAtTheTemporaryNamesIsNeverWrittenThrough) {
+  BestsFixture f;
+  const std::filesystem::path outside = f.dir.path() / "players-own.txt";
+  std::ofstream(outside) << "keep me";
+  std::filesystem::create_directories(f.folder);
+  std::filesystem::create_symlink(outside, f.folder / "bests.json.tmp");
+  const std::string name = f.Run();
+  f.recorder.OfferBestRun(kEvent, 1, 2);
+  std::ifstream in(outside);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(f.folder / "bests.json"));
+  ReplayRecorder reader(f.e, f.folder);
+  ASSERT_EQ(reader.Bests().count(kEvent), 1u);
+  EXPECT_EQ(reader.Bests().at(kEvent).file, name);
+}
+
+// A reset of progress forgets every best, so no event races a ghost of an erased run, and
+// trims the replays kept only as bests; the newest replays, files the game did not write and
+// what a link in the folder points at stay.
+TEST(ResetProgress, ForgetsTheBestsAndTrimsOnlyTheGamesOwnReplays) {
+  BestsFixture f;
+  const std::string oldBest = f.Run("TheOval_Event_1");
+  f.recorder.OfferBestRun("TheOval_Event_1", 4, 12);
+  std::vector<std::string> newest;
+  for (size_t i = 0; i < ReplayRecorder::kKeptRuns; ++i) newest.push_back(f.Run("TheKey_Event_2"));
+  f.recorder.OfferBestRun("TheKey_Event_2", 1, 3); // the newest run is a best too
+  std::ofstream(f.folder / "notes.txt") << "the player's own";
+  const std::filesystem::path outside = f.dir.path() / "save.db";
+  std::ofstream(outside) << "not the recorder's";
+  ASSERT_TRUE(f.recorder.BestRun("TheOval_Event_1"));
+  ASSERT_EQ(f.Replays().size(), ReplayRecorder::kKeptRuns + 1);
+
+  f.recorder.ForgetBestRuns();
+  EXPECT_TRUE(f.recorder.Bests().empty());
+  EXPECT_FALSE(f.recorder.BestRun("TheOval_Event_1"));
+  EXPECT_FALSE(f.recorder.BestRun("TheKey_Event_2"));
+  EXPECT_FALSE(std::filesystem::exists(f.folder / "bests.json"));
+  EXPECT_EQ(f.Replays().count(oldBest), 0u) << "kept only as a best";
+  for (const std::string& n : newest) EXPECT_EQ(f.Replays().count(n), 1u) << n;
+  EXPECT_TRUE(std::filesystem::exists(f.folder / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(outside));
+
+  // After a restart too, and a new run becomes a best again.
+  ReplayRecorder restarted(f.e, f.folder);
+  EXPECT_FALSE(restarted.BestRun("TheKey_Event_2"));
+  f.Run("TheKey_Event_2");
+  f.recorder.OfferBestRun("TheKey_Event_2", 0, 0);
+  EXPECT_TRUE(ReplayRecorder(f.e, f.folder).BestRun("TheKey_Event_2"));
+}
+
+TEST(ResetProgress, ABestsLinkIsRemovedNotWhatItPointsAt) {
+  BestsFixture f;
+  f.Run();
+  f.recorder.OfferBestRun(kEvent, 2, 5);
+  const std::filesystem::path real = f.dir.path() / "elsewhere.json";
+  std::filesystem::rename(f.folder / "bests.json", real);
+  std::filesystem::create_symlink(real, f.folder / "bests.json");
+  ReplayRecorder restarted(f.e, f.folder);
+  restarted.ForgetBestRuns();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(f.folder / "bests.json")));
+  EXPECT_TRUE(std::filesystem::exists(real));
+  EXPECT_FALSE(ReplayRecorder(f.e, f.folder).BestRun(kEvent));
+}
+
+} // namespace

@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ForeignFormat", [](auto& j) { j["format"] = "something-else"; }, nullptr, "\"format\""},
         Corruption{"FutureVersion", [](auto& j) { j["version"] = 7; }, nullptr, "\"version\""},
         Corruption{"NegativeRate", [](auto& j) { j["sampleRate"] = -20; }, nullptr, "\"sampleRate\""},
+        // A few samples claimed to last 1e30 s: the player's clock overflowed on screen.
+        Corruption{"RateNearZero", [](auto& j) { j["sampleRate"] = 1e-30; }, nullptr, "\"sampleRate\" must be from 1"},
         Corruption{"ShortSample", [](auto& j) { j["samples"][3].erase(8); }, nullptr, "\"samples[3]\" must hold at least 9 entries"},
         Corruption{"TextInPlacement", [](auto& j) { j["samples"][0][1] = "up"; }, nullptr, "\"samples[0][1]\" must be a number"},
         Corruption{"ZeroRotation",

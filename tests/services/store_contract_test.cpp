@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <utility>
 #include <memory>
 #include <string>
 #include <variant>
@@ -12,6 +14,8 @@
 #include "support/TempDir.h"
 #include "engine/core/Log.h"
 #include "platform/MemoryStore.h"
+#include "services/LocalGameServices.h"
+#include "services/ReplayRecorder.h"
 #include "services/SqliteStore.h"
 
 using namespace cs;
@@ -247,5 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"", "/home/u", "/home/u/.local/share/countersteer/save.db"},
                       // A relative data folder is ignored, as the XDG rules say.
                       PathCase{"rel/data", "/home/u", "/home/u/.local/share/countersteer/save.db"}));
+
+// The profile and the replays belong with the save: with a relative data folder or no HOME
+// they once went to the working folder while the save went home.
+TEST(DefaultPaths, TheProfileAndTheReplaysStayBesideTheSave) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/x", "/home/u"}, {nullptr, "/home/u"}, {"rel/data", "/home/u"}, {"rel/data", nullptr}, {nullptr, nullptr}};
+  for (const auto& [xdgValue, homeValue] : cases) {
+    EnvVar xdg("XDG_DATA_HOME", xdgValue);
+    EnvVar home("HOME", homeValue);
+    const std::filesystem::path save = SqliteStore::DefaultPath();
+    const std::string what = std::string(xdgValue ? xdgValue : "(unset)") + " / " + (homeValue ? homeValue : "(unset)");
+    ASSERT_FALSE(save.empty()) << what; // the account's home when HOME is unset
+    EXPECT_TRUE(save.is_absolute()) << what;
+    EXPECT_EQ(std::filesystem::path(LocalGameServices::DefaultPath()), save.parent_path() / "game_services.db") << what;
+    EXPECT_EQ(ReplayRecorder::DefaultFolder(), save.parent_path() / "replays") << what;
+  }
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/SaveFiles.h"
@@ -137,6 +138,24 @@ TEST(SqliteStoreFullDisk, NoReserveIsMadeWithoutRoomForIt) {
     EXPECT_FALSE(fs::exists(store.reservePath()));
     EXPECT_FALSE(fs::exists(store.reservePath() + ".tmp"));
   });
+}
+
+// A save folder handed over with links in it: the reserve is made in the folder, and the
+// file a planted link points at is not filled with zeros.
+TEST(SqliteStoreReserve, ALinkPlantedAtItsTemporaryNameIsNeverWrittenThrough) {
+  TempDir dir;
+  const fs::path outside = dir.path() / "players-own.txt";
+  { std::ofstream(outside) << "keep me"; }
+  fs::create_directories(dir.path() / "save");
+  const std::string save = (dir.path() / "save" / "save.db").string();
+  fs::create_symlink(outside, save + ".reserve.tmp");
+  Log log;
+  SqliteStore::Settings settings;
+  settings.reserveBytes = 64 << 10;
+  SqliteStore store(save, log, settings);
+  EXPECT_TRUE(store.HasReserve());
+  EXPECT_FALSE(fs::is_symlink(store.reservePath()));
+  EXPECT_EQ(fs::file_size(outside), 7u);
 }
 
 } // namespace

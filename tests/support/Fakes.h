@@ -64,6 +64,11 @@ public:
   bool IsPlaying() const override { return playing; }
   void OfferBestRun(std::string_view event, int rank, int stars) override { offers.push_back({std::string(event), rank, stars}); }
   std::optional<RecordedRun> BestRun(std::string_view event) override;
+  int forgetCount = 0; // ForgetBestRuns calls
+  void ForgetBestRuns() override {
+    ++forgetCount;
+    bestRuns.clear();
+  }
 };
 
 // --- rewarded adverts -------------------------------------------------------------------

@@ -118,7 +118,10 @@ TutorialManager& BuildTutorialScreen(Engine& e, const TextTable& texts) {
   // --- the stepper: the card is up when the scene starts and pops away after the last page ---
   UiMotion& motion = AddPopMotion(root, 0.35f, 0.25f);
   tutorial.tutorialMotion = &motion;
-  motion.Open();
+  // RESTART reloads this scene for another lap of a player who has just had the lessons: the
+  // card stays closed then. Coming from the menu, it opens again.
+  if (e.previousScene().name == e.activeScene().name) root.SetActive(false);
+  else motion.Open();
   e.EndBatch();
   return tutorial;
 }

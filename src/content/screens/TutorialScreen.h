@@ -3,6 +3,7 @@
 // of its own canvas above the track screen, open when the scene starts, paged by its
 // TutorialManager. Each page has its own next button ("TutorialPageNextBTN"); the last
 // one ("LET'S DRIVE") closes the card and leaves the start panel's BEGIN to the player.
+// A reload of the tutorial by RESTART builds the card closed: another lap, not the lessons.
 //
 //   1 steering with the wheel     2 a tap of the brake starts a drift
 //   3 a hold slows the car down   4 what angle, line, speed and style judge

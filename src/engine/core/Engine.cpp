@@ -76,17 +76,22 @@ void Engine::Register(Component* c) {
 void Engine::EndBatch() {
   assert(batchDepth_ > 0 && "EndBatch without BeginBatch");
   if (--batchDepth_ > 0) return;
-  // Callbacks may create more objects; keep draining until nothing is left.
+  // Callbacks may create more objects; keep draining until nothing is left. A callback may
+  // also destroy an object of this batch at once: `batch` still points at its components,
+  // which therefore stay allocated (marked destroyed) until the drain is over.
+  ++holdFrees_;
   while (!pendingAwake_.empty()) {
     std::vector<Component*> batch;
     batch.swap(pendingAwake_);
     for (Component* c : batch)
       if (!c->destroyed_) DeliverAwakeEnable(c);
   }
+  --holdFrees_;
 }
 
 void Engine::DeliverAwakeEnable(Component* c) {
   if (!c->object_->activeInHierarchy() || c->destroyed_) return; // Awake waits for activation
+  ++holdFrees_; // an Awake that destroys its own object at once must not free `c` under us
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
@@ -96,6 +101,7 @@ void Engine::DeliverAwakeEnable(Component* c) {
     c->OnEnable();
     if (!c->started_) pendingStart_.push_back(c);
   }
+  --holdFrees_;
 }
 
 void Engine::OnBecameActive(Component* c) {
@@ -189,13 +195,18 @@ void Engine::ProcessDestroyed() {
     for (GameObject* o : q)
       if (o->life_) DestroyNow(*o);
   }
-  if (!componentsDirty_) return;
-  componentsDirty_ = false;
-  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-  for (auto* pass : {&fixedPass_, &updatePass_, &latePass_})
-    std::erase_if(*pass, [](Component* c) { return c->destroyed_; });
-  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(objectList_, [](GameObject* o) { return !o->life_; });
+  if (componentsDirty_) {
+    componentsDirty_ = false;
+    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    for (auto* pass : {&fixedPass_, &updatePass_, &latePass_})
+      std::erase_if(*pass, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pendingAwake_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(objectList_, [](GameObject* o) { return !o->life_; });
+    freesHeld_ = true;
+  }
+  if (!freesHeld_ || batchDepth_ > 0 || holdFrees_ > 0) return;
+  freesHeld_ = false;
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->life_; });
   // Destroyed components stay owned by objects that live on; drop them now.
   for (auto& o : objects_)
@@ -295,6 +306,7 @@ void Engine::DoLoadScene(const SceneInfo& info) {
   physics_->BeginScene(); // survivors keep their bodies and colliders in the world
   ui_->Reset();
   SceneInfo previous = active_;
+  previous_ = previous;
   active_ = next;
   size_t index = size_t(&info - sceneInfos_.data());
   BeginBatch();

@@ -143,6 +143,9 @@ public:
   void LoadScene(int buildIndex);           // deferred to the end of the frame
   void LoadSceneNow(const std::string& name); // for start-up and tests, outside a frame
   const SceneInfo& activeScene() const { return active_; }
+  // The scene the active one replaced (empty before the first load); a builder that sees its
+  // own name here is building a reload of itself.
+  const SceneInfo& previousScene() const { return previous_; }
   const std::vector<SceneInfo>& scenes() const { return sceneInfos_; }
   using SceneChanged = std::function<void(const SceneInfo& previous, const SceneInfo& next)>;
   int SubscribeActiveSceneChanged(SceneChanged fn);
@@ -189,10 +192,16 @@ private:
   std::vector<Component*> componentDestroyQueue_;
   int batchDepth_ = 0;
   bool componentsDirty_ = false;
+  // Set while creation callbacks run (an open batch, its drain, one Awake/OnEnable): the lists
+  // there still point at the components, so a DestroyImmediate then frees nothing yet and the
+  // dead objects go at the next ProcessDestroyed outside them.
+  int holdFrees_ = 0;
+  bool freesHeld_ = false;
 
   std::vector<SceneInfo> sceneInfos_;
   std::vector<SceneBuilder> sceneBuilders_;
   SceneInfo active_;
+  SceneInfo previous_;
   const SceneInfo* pendingLoad_ = nullptr;
   std::vector<std::pair<int, SceneChanged>> sceneChanged_;
   int nextToken_ = 1;

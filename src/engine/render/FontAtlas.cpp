@@ -160,17 +160,36 @@ void FontAtlas::MarkDirty(int y0, int y1) {
 
 bool FontAtlas::Allocate(int w, int h, int& x, int& y) {
   if (w > kSize || h > kSize) return false;
-  if (shelfX_ + w > kSize) { // next shelf
-    shelfY_ += shelfH_;
-    shelfX_ = 0;
-    shelfH_ = 0;
+  int shelfY = shelfY_, shelfX = shelfX_, shelfH = shelfH_;
+  if (shelfX + w > kSize) { // next shelf
+    shelfY += shelfH;
+    shelfX = 0;
+    shelfH = 0;
   }
-  if (shelfY_ + h > kSize) return false;
-  x = shelfX_;
-  y = shelfY_;
-  shelfX_ += w;
-  shelfH_ = std::max(shelfH_, h);
+  if (shelfY + h > kSize) return false;
+  if (shelfY + h > height_) Grow(shelfY + h);
+  shelfY_ = shelfY;
+  x = shelfX;
+  y = shelfY;
+  shelfX_ = shelfX + w;
+  shelfH_ = std::max(shelfH, h);
   return true;
+}
+
+void FontAtlas::Grow(int rows) {
+  int height = height_;
+  while (height < rows) height *= 2;
+  height = std::min(height, kSize);
+  // Powers of two both: the v of a glyph's edge scales exactly, so it samples the same texels.
+  const float scale = float(height_) / float(height);
+  for (auto& [key, g] : glyphs_) {
+    g.v0 *= scale;
+    g.v1 *= scale;
+  }
+  pixels_.resize(size_t(kSize) * size_t(height), 0);
+  height_ = height;
+  MarkDirty(0, height_);
+  ++generation_;
 }
 
 void FontAtlas::Reset() {
@@ -178,7 +197,7 @@ void FontAtlas::Reset() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
   shelfX_ = shelfY_ = shelfH_ = 0;
   dirtyBegin_ = 0;
-  dirtyEnd_ = kSize;
+  dirtyEnd_ = height_;
   ++generation_;
 }
 
@@ -212,8 +231,8 @@ const AtlasGlyph* FontAtlas::GetGlyph(char32_t cp, bool bold, int px) {
       g.y1 = float(-y0);
       g.u0 = float(ax + pad) / kSize;
       g.u1 = float(ax + pad + w) / kSize;
-      g.v0 = float(ay + pad) / kSize;
-      g.v1 = float(ay + pad + h) / kSize;
+      g.v0 = float(ay + pad) / float(height_);
+      g.v1 = float(ay + pad + h) / float(height_);
     }
   } else {
     // No font has it: a hollow box, so a missing character is seen rather than skipped.
@@ -238,8 +257,8 @@ const AtlasGlyph* FontAtlas::GetGlyph(char32_t cp, bool bold, int px) {
     g.advance = float(w) + 2 * margin;
     g.u0 = float(ax + pad) / kSize;
     g.u1 = float(ax + pad + w) / kSize;
-    g.v0 = float(ay + pad) / kSize;
-    g.v1 = float(ay + pad + h) / kSize;
+    g.v0 = float(ay + pad) / float(height_);
+    g.v1 = float(ay + pad + h) / float(height_);
   }
   return &glyphs_.emplace(key, g).first->second;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Text for the UI: a stack of TrueType fonts tried in order for each character (Latin first,
-// then CJK, then Hangul), glyphs rasterised on demand into one 8-bit atlas, and the layout
+// then CJK, then Hangul), glyphs rasterised on demand into one 8-bit atlas (it starts a few
+// shelves tall and doubles when full: Latin menus need a tenth of what CJK text does), and the layout
 // of a UTF-8 string inside a rectangle. No GL here: the UI renderer uploads the atlas rows
 // that changed, so layout and coverage can be checked without a context.
 #include <cstdint>
@@ -49,7 +50,8 @@ struct TextLayoutRequest {
 
 class FontAtlas {
 public:
-  static constexpr int kSize = 2048; // atlas width and height, pixels
+  static constexpr int kSize = 2048;      // atlas width and largest height, pixels
+  static constexpr int kFirstHeight = 256; // height before the first glyph that does not fit
   static constexpr int kMaxPixelSize = 256;
 
   explicit FontAtlas(Log* log = nullptr);
@@ -71,13 +73,17 @@ public:
   // Lays the text out into quads; false when the atlas filled up on the way.
   bool Layout(const TextLayoutRequest& req, std::vector<TextQuad>& out);
 
-  // The 8-bit coverage bitmap, kSize x kSize, row 0 at v = 0.
+  // The 8-bit coverage bitmap, kSize x height(), row 0 at v = 0.
   const unsigned char* pixels() const { return pixels_.data(); }
+  // Rows of the bitmap now. It grows (doubling, up to kSize) when a glyph does not fit: the
+  // rows kept their pixels but every v changed, so generation() moves on as after a Reset.
+  int height() const { return height_; }
   // Rows written since the last ClearDirty (empty range when dirtyEnd <= dirtyBegin).
   int dirtyBegin() const { return dirtyBegin_; }
   int dirtyEnd() const { return dirtyEnd_; }
   void ClearDirty() { dirtyBegin_ = kSize; dirtyEnd_ = 0; }
-  // Forgets every glyph (the atlas is full); bumps generation so cached layouts are redone.
+  // Forgets every glyph (the atlas is full at its largest); bumps generation so cached layouts
+  // are redone. The height stays.
   void Reset();
   unsigned generation() const { return generation_; }
 
@@ -98,6 +104,7 @@ private:
   };
   Found Find(char32_t cp, bool bold) const;
   bool Allocate(int w, int h, int& x, int& y);
+  void Grow(int rows); // to at least `rows`, by doubling
   void MarkDirty(int y0, int y1);
 
   Log* log_ = nullptr;
@@ -106,9 +113,10 @@ private:
   std::vector<std::string> failed_; // reported once each
   mutable std::unordered_map<uint64_t, Found> charCache_;
   std::unordered_map<GlyphKey, AtlasGlyph, GlyphKeyHash> glyphs_;
-  std::vector<unsigned char> pixels_ = std::vector<unsigned char>(size_t(kSize) * kSize, 0);
+  int height_ = kFirstHeight;
+  std::vector<unsigned char> pixels_ = std::vector<unsigned char>(size_t(kSize) * kFirstHeight, 0);
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-  int dirtyBegin_ = 0, dirtyEnd_ = kSize;
+  int dirtyBegin_ = 0, dirtyEnd_ = kFirstHeight;
   unsigned generation_ = 0;
 };
 

@@ -78,8 +78,8 @@ bool UiRenderer::Load(std::string& error, ShaderDialect dialect) {
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               fonts_.pixels());
+  atlasHeight_ = fonts_.height();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, atlasHeight_, 0, GL_RED, GL_UNSIGNED_BYTE, fonts_.pixels());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -116,7 +116,11 @@ void UiRenderer::AddQuad(Source source, const std::shared_ptr<const Sprite>& spr
 
 void UiRenderer::Build(Engine& engine) {
   ++frame_;
-  if (!BuildOnce(engine)) {
+  const unsigned generation = fonts_.generation();
+  bool fitted = BuildOnce(engine);
+  // The atlas grew on the way: texts laid out before that hold the old texture coordinates.
+  if (fitted && fonts_.generation() != generation) fitted = BuildOnce(engine);
+  if (!fitted) {
     // The atlas filled up part-way: start it afresh and lay everything out again.
     fonts_.Reset();
     if (!BuildOnce(engine) && log_) log_->Warning("UI: the glyph atlas is too small for this frame's text");
@@ -302,7 +306,13 @@ void UiRenderer::Submit(int width, int height) {
   }
   if (vertices_.empty()) return;
 
-  if (fonts_.dirtyEnd() > fonts_.dirtyBegin()) {
+  if (fonts_.height() != atlasHeight_) {
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    atlasHeight_ = fonts_.height();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, atlasHeight_, 0, GL_RED, GL_UNSIGNED_BYTE, fonts_.pixels());
+    fonts_.ClearDirty();
+  } else if (fonts_.dirtyEnd() > fonts_.dirtyBegin()) {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int y0 = fonts_.dirtyBegin(), y1 = fonts_.dirtyEnd();

@@ -86,6 +86,7 @@ private:
   GlProgram program_;
   GLint uProjection_ = -1, uTexture_ = -1;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0, atlas_ = 0;
+  int atlasHeight_ = 0; // rows of the atlas texture (the atlas grows)
   size_t vboBytes_ = 0, iboQuads_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // game without a tutorial, whose menu offers none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,10 +37,12 @@ struct Game {
   MemoryStore store{&e.log};
   FakeRecorder recorder;
   FakeAds ads; // always ready
+  FakeGameServices gameServices;
 
   explicit Game(const std::string& dataDir = "") {
     if (!dataDir.empty()) e.dataDir = dataDir;
     ServicesOf(e).SetStore(store);
+    ServicesOf(e).SetGameServices(gameServices);
     ServicesOf(e).SetRecorder(recorder);
     ServicesOf(e).SetAdverts(ads);
     store.SetInt(keys::kFirstCar, 1); // a player who has bought a car: the menu opens on the main panel
@@ -111,6 +114,15 @@ TEST(Tutorial, ItsRunSamplesNoAnglesHasNoLineSamplerAndLeavesTheLastRecordingAlo
   // A medal that pays nothing offers no advert to double it.
   EXPECT_NE(run.tier, MedalTier::Incomplete);
   EXPECT_FALSE(em->doubleCoinsButton->activeSelf());
+  // A practice medal is not the install's first medal: nothing is reported or stored for it.
+  const std::string firstMedal(ServicesOf(g.e).gameServiceIds().achievement_warming_the_tires.value());
+  auto firstMedalReports = [&] {
+    return std::count_if(g.gameServices.progress.begin(), g.gameServices.progress.end(),
+                         [&](const auto& p) { return p.achievementId == firstMedal; });
+  };
+  EXPECT_TRUE(g.gameServices.progress.empty()) << g.gameServices.progress.front().achievementId;
+  EXPECT_TRUE(g.gameServices.scores.empty());
+  EXPECT_FALSE(g.store.HasKey(keys::kFirstMedal));
   // An event outside the tutorial still records, offers its replay and doubles its coins.
   g.e.LoadSceneNow("TheOval_Event_2");
   EventRunResult oval = PlayLoadedEvent(g.e, "TheOval_Event_2");
@@ -119,6 +131,10 @@ TEST(Tutorial, ItsRunSamplesNoAnglesHasNoLineSamplerAndLeavesTheLastRecordingAlo
   EXPECT_EQ(g.recorder.metadata["Event"], "TheOval_Event_2");
   em = g.e.FindObjectOfType<EventManager>();
   EXPECT_EQ(em->doubleCoinsButton->activeSelf(), oval.coins > 0) << FormatEventLine(oval);
+  // The first real medal is the one the achievement waited for.
+  ASSERT_NE(oval.tier, MedalTier::Incomplete) << FormatEventLine(oval);
+  EXPECT_EQ(firstMedalReports(), 1);
+  EXPECT_TRUE(g.store.HasKey(keys::kFirstMedal));
 }
 
 // The lessons are a TutorialManager over the start panel: BEGIN takes no press while they
@@ -144,6 +160,33 @@ TEST(Tutorial, TheLessonsCoverTheStartPanelUntilTheLastPageIsPassed) {
   EXPECT_FALSE(LessonsUp(g.e));
   ASSERT_TRUE(TapOnScreen(g.e, *g.e.Find("BeginBTN"), 104, kFrame));
   EXPECT_FALSE(em->startPanel->activeSelf()) << "BEGIN starts the run once the lessons are read";
+}
+
+// RESTART is another lap for a player who has just had the lessons: the reloaded scene opens
+// on the start panel. Entering the tutorial again from the menu shows the lessons again.
+TEST(Tutorial, RestartGoesStraightToTheStartPanelAndTheMenuBringsTheLessonsBack) {
+  Game g;
+  g.Menu();
+  g.e.LoadScene("Tutorial");
+  g.e.RunSeconds(0.5f, kFrame);
+  ASSERT_TRUE(LessonsUp(g.e));
+  EventRunResult run = PlayLoadedEvent(g.e, "Tutorial");
+  ASSERT_TRUE(run.ok) << run.error;
+  g.e.FindObjectOfType<EventManager>()->Restart();
+  g.e.RunSeconds(0.5f, kFrame);
+  ASSERT_TRUE(scenes::IsTutorial(g.e.activeScene().name));
+  EXPECT_FALSE(LessonsUp(g.e)) << "the lessons came back on RESTART";
+  EventManager* em = g.e.FindObjectOfType<EventManager>();
+  ASSERT_NE(em, nullptr);
+  ASSERT_TRUE(TapOnScreen(g.e, *g.e.Find("BeginBTN"), 104, kFrame));
+  EXPECT_FALSE(em->startPanel->activeSelf()) << "BEGIN takes the press at once";
+
+  em->MainMenu();
+  g.e.RunSeconds(0.5f, kFrame);
+  ASSERT_EQ(g.e.activeScene().name, scenes::kMainMenu);
+  g.e.LoadScene("Tutorial");
+  g.e.RunSeconds(0.5f, kFrame);
+  EXPECT_TRUE(LessonsUp(g.e)) << "a new visit from the menu teaches again";
 }
 
 // On a computer Space and Enter read on through the lessons (never BEGIN under them), and

@@ -334,3 +334,81 @@ TEST(Transforms, WorldPlacementFollowsParentsAndReparentingKeepsIt) {
   c.transform().SetParent(&p.transform(), true);
   EXPECT_NEAR(c.transform().localPosition.z, 1, 1e-5);
 }
+
+namespace {
+
+// Tells when it is freed, so a test sees that nothing still pointing at it outlives it.
+struct Freed : Journal {
+  bool* freed = nullptr;
+  ~Freed() override {
+    if (freed) *freed = true;
+  }
+};
+
+// Its Awake destroys an object at once: another one of the same batch, or its own.
+struct Wrecker : Component {
+  GameObject* victim = nullptr;
+  bool* victimFreedDuringAwake = nullptr;
+  bool* victimFreed = nullptr;
+  void Awake() override {
+    if (!victim) return;
+    engine().DestroyImmediate(*victim);
+    if (victimFreedDuringAwake && victimFreed) *victimFreedDuringAwake = *victimFreed;
+  }
+};
+
+} // namespace
+
+// DestroyImmediate of an object made in the creation batch that is still open (or being
+// delivered): it gets no callback at all, the rest of the batch wakes as usual, and its
+// memory goes only once no list of the batch points at it.
+TEST(Lifecycle, DestroyImmediateInsideTheCreationBatchIsSafe) {
+  enum class Who { BuilderInTheOpenBatch, AnotherAwakeOfTheBatch, ItsOwnAwake, OutsideABatch };
+  for (Who who : {Who::BuilderInTheOpenBatch, Who::AnotherAwakeOfTheBatch, Who::ItsOwnAwake, Who::OutsideABatch}) {
+    SCOPED_TRACE(int(who));
+    std::vector<std::string> log;
+    bool freed = false, freedTooEarly = false;
+    Engine e;
+    e.BeginBatch();
+    GameObject& first = e.CreateObject("first");
+    AddJournal(first, log, "first");
+    GameObject& victim = e.CreateObject("victim");
+    GameObject& child = e.CreateObject("victimChild", &victim.transform());
+    Wrecker* wrecker = nullptr;
+    if (who == Who::AnotherAwakeOfTheBatch) wrecker = &first.AddComponent<Wrecker>();
+    if (who == Who::ItsOwnAwake) wrecker = &victim.AddComponent<Wrecker>();
+    if (wrecker) {
+      wrecker->victim = &victim;
+      wrecker->victimFreed = &freed;
+      wrecker->victimFreedDuringAwake = &freedTooEarly;
+    }
+    Freed& f = victim.AddComponent<Freed>();
+    f.out = &log;
+    f.label = "victim";
+    f.freed = &freed;
+    AddJournal(child, log, "child");
+    Ref<GameObject> handle = &victim;
+    GameObject& last = e.CreateObject("last");
+    AddJournal(last, log, "last");
+    if (who == Who::BuilderInTheOpenBatch) {
+      e.DestroyImmediate(victim);
+      EXPECT_FALSE(freed) << "freed while the open batch still lists it";
+      EXPECT_EQ(e.Find("victim"), nullptr);
+      EXPECT_EQ(e.Find("victimChild"), nullptr);
+    }
+    e.EndBatch();
+    if (who == Who::OutsideABatch) e.DestroyImmediate(victim);
+    EXPECT_FALSE(freedTooEarly) << "freed under the Awake that destroyed it";
+    EXPECT_FALSE(handle) << "the handle reads null at once";
+    e.Frame(0.02f);
+    EXPECT_TRUE(freed) << "freed by the end of the frame";
+    for (const std::string& line : log) {
+      if (who == Who::OutsideABatch) continue; // it was awake before, so it says goodbye
+      EXPECT_EQ(line.rfind("victim", 0), std::string::npos) << line;
+      EXPECT_EQ(line.rfind("child", 0), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "first:Start"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "last:Start"), log.end());
+    EXPECT_EQ(e.Find("last"), &last);
+  }
+}

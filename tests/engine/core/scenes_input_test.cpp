@@ -67,6 +67,11 @@ TEST(Scenes, SurvivorsStayAndTheChangeIsAnnounced) {
   e.LoadScene("First");
   e.Frame(0.016f);
   EXPECT_EQ(changes.size(), 1u);
+  // The replaced scene stays known, so a builder can tell a reload of itself.
+  EXPECT_EQ(e.previousScene().name, "Second");
+  e.LoadScene("First");
+  e.Frame(0.016f);
+  EXPECT_EQ(e.previousScene().name, "First");
 }
 
 TEST(Scenes, UnknownSceneIsRefusedWithALogLine) {
