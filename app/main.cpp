@@ -118,13 +118,14 @@ struct AppServices {
   std::unique_ptr<NetworkReachabilityProbe> network;
   std::unique_ptr<RatePrompt> ratePrompt;
   UiMotionPackage uiMotion;
+  std::shared_ptr<const TextTable> texts; // read once: the scenes share it
   NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     store = std::make_unique<SqliteStore>(storePath, e.log);
     // One text table for the services' own captions (the save notice, the overlays).
-    std::shared_ptr<const TextTable> texts = ContentLibrary(e.dataDir).Texts(e.log);
+    texts = ContentLibrary(e.dataDir).Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
@@ -136,7 +137,7 @@ struct AppServices {
     // is not supported, so the runs neither record nor offer a replay or a ghost.
     if (!o.headless || o.record) {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
-      recorder->SetPlayerScreen([&e, texts](ReplayPlayer& player) {
+      recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
       });
     }
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
   ClipLoadOptions clips;
   clips.deferred = true;
   clips.cacheDir = DefaultClipCacheFolder();
-  if (!RegisterScenes(engine, clips)) {
+  if (!RegisterScenes(engine, clips, services.texts)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");

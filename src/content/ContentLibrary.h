@@ -35,6 +35,8 @@ public:
   // The text table (every file of data/texts/), read on first use; a refused file is logged
   // and its captions show their ids.
   std::shared_ptr<const TextTable> Texts(Log& log);
+  // A table already read from this library's data folder, used instead of reading it again.
+  void UseTexts(std::shared_ptr<const TextTable> texts) { texts_ = std::move(texts); }
 
   // One template per car, in list order (the event run's car list, the garage's cars); each
   // car carries its Customize and is built in its saved look.

@@ -53,16 +53,23 @@ GarageParts BuildGarage(Engine& e, ContentLibrary& content, Vec3 standAt) {
   picker.confirm = FindClip(*clips, "ui_confirm", e.log);
   picker.tableBase = &base;
   picker.tableTop = &top;
+  // Each car is built on the stand when the garage first shows it, in its saved look then.
   std::vector<Template> models = content.CarTemplates(e.log);
-  for (size_t i = 0; i < models.size(); ++i) {
-    GameObject& car = e.Instantiate(models[i], &display.transform());
-    car.transform().localPosition = {0, RestHeight(content.cars()[i]), 0};
+  std::vector<float> rest;
+  for (const CarData& c : content.cars()) rest.push_back(RestHeight(c));
+  picker.carModels.assign(models.size(), nullptr);
+  picker.buildModel = [&e, models, rest, stand = &display.transform()](int32_t i) -> GameObject& {
+    // Built as the menu scene builds: in one batch and hidden, so it wakes when it is shown.
+    e.BeginBatch();
+    GameObject& car = e.Instantiate(models[size_t(i)], stand);
+    car.transform().localPosition = {0, rest[size_t(i)], 0};
     car.transform().localRotation = Identity();
     // On the stand a car is a model: it holds still instead of falling or driving.
     for (Rigidbody* rb : car.GetComponentsInChildren<Rigidbody>(true)) rb->SetKinematic(true);
     car.SetActive(false);
-    picker.carModels.push_back(&car);
-  }
+    e.EndBatch();
+    return car;
+  };
   base.SetActive(false);
   top.SetActive(false);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The garage's side of the menu scene: the wallet, the car picker and the customization
-// screen (one object each), and the display stand with the sixteen cars on it, each built
-// by its car template in its saved look and hidden until the garage shows it.
+// screen (one object each), and the display stand for the sixteen cars, each built by its car
+// template in its saved look when the garage first shows it.
 #include <string>
 #include <vector>
 

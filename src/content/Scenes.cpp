@@ -11,9 +11,10 @@
 
 namespace cs {
 
-bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips) {
+bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips, std::shared_ptr<const TextTable> texts) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
   content->clipOptions = clips;
+  if (texts) content->UseTexts(std::move(texts));
   bool ok = content->LoadCars(engine.log);
   // The test ground is built from its track file when it is loaded (a refused file gives the
   // built-in oval, so the car can still be driven).

@@ -1,7 +1,10 @@
 #pragma once
 // Registers the game's scenes with the engine. The builders share one ContentLibrary (the
 // car list and the clips), owned by the registered builders themselves.
+#include <memory>
+
 #include "engine/core/Engine.h"
+#include "platform/TextTable.h"
 #include "services/ClipSynth.h"
 
 namespace cs {
@@ -11,6 +14,8 @@ inline constexpr int kTestGroundBuildIndex = 100;
 // False when the content is unusable (no car file could be read): the reason is logged and
 // the game should refuse to start. Refused car files are logged and skipped.
 // `clips` says how the sound clips are made (the game defers them and caches them on disk).
-bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips = {});
+// `texts`: the text table already read from the same data folder (the game's services read
+// it first), so the folder is not parsed twice; null reads it when a scene first needs it.
+bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips = {}, std::shared_ptr<const TextTable> texts = nullptr);
 
 } // namespace cs

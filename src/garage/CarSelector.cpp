@@ -17,6 +17,13 @@ void SetShown(GameObject* o, bool on) {
 }
 } // namespace
 
+GameObject* CarSelector::Model(int32_t car) {
+  if (car < 0 || car >= int32_t(carModels.size())) return nullptr;
+  GameObject*& slot = carModels[size_t(car)];
+  if (!slot && buildModel) slot = &buildModel(car);
+  return slot;
+}
+
 bool CarSelector::Owned(int32_t car) const {
   return ServicesOf(engine()).store().GetInt(keys::CarKey(car, keys::kPurchasedSuffix)) == 1;
 }
@@ -57,8 +64,7 @@ void CarSelector::Start() {
 
 void CarSelector::EnableCycle() {
   canCycle = true;
-  if (index >= 0 && index < int32_t(carModels.size()) && carModels[size_t(index)])
-    carModels[size_t(index)]->SetActive(true);
+  if (GameObject* car = Model(index)) car->SetActive(true);
   SetShown(tableBase, true);
   SetShown(tableTop, true);
   if (Owned(index)) {
@@ -81,7 +87,7 @@ void CarSelector::Step(int delta) {
   const int32_t n = int32_t(carModels.size());
   if (carModels[size_t(index)]) carModels[size_t(index)]->SetActive(false);
   index = ((index + delta) % n + n) % n;
-  if (carModels[size_t(index)]) carModels[size_t(index)]->SetActive(true);
+  if (GameObject* car = Model(index)) car->SetActive(true);
   bool affordable = purchaseManager && purchaseManager->coinBalance >= PurchaseManager::kCarPrice;
   if (Owned(index)) {
     bool selected = IsSelected(index);

@@ -10,6 +10,7 @@
 //   DisableCycle / DisableSelector   pause / close the view
 //   Select, Buy, ConfirmPurchase
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class PurchaseManager;
 class CarSelector : public Component {
 public:
   std::vector<GameObject*> carModels; // in car-index order, each with its Customize
+  // Builds car i on the stand, hidden, when it is first shown (a null entry of carModels is
+  // a car not built yet): the menu does not pay for sixteen cars the player may never look at.
+  std::function<GameObject&(int32_t)> buildModel;
   int32_t index = 0;
   bool canCycle = false;
   GameObject* tableBase = nullptr;
@@ -42,6 +46,9 @@ public:
   bool feedback = true;
 
   static constexpr int kCollectorCars = 16;
+
+  // Car i of the list, built now if it was not yet; null outside the list.
+  GameObject* Model(int32_t car);
 
   bool Owned(int32_t car) const;
   bool IsSelected(int32_t car) const;

@@ -54,8 +54,8 @@ void CustomizeSelector::Start() {
 
 void CustomizeSelector::StartCustomize() {
   currCustomize = nullptr;
-  if (carSelector && carSelector->index >= 0 && carSelector->index < int32_t(carSelector->carModels.size()))
-    if (GameObject* car = carSelector->carModels[size_t(carSelector->index)]) currCustomize = car->GetComponent<Customize>();
+  if (carSelector)
+    if (GameObject* car = carSelector->Model(carSelector->index)) currCustomize = car->GetComponent<Customize>();
   if (currCustomize) previewColor = currCustomize->primaryDef;
   const std::string price = std::to_string(PurchaseManager::kCustomizationPrice);
   if (confirmPriceText) confirmPriceText->text = price;

@@ -15,6 +15,7 @@
 #include "garage/PurchaseManager.h"
 #include "garage/RotateCar.h"
 #include "engine/core/Render.h"
+#include "engine/physics/Physics.h"
 #include "platform/MemoryStore.h"
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
@@ -329,6 +330,40 @@ TEST(GarageScene, TwoRemindersDueAtOnceStandOneAboveTheOtherAndOneStandsInTheMid
     m.Tap(upper ? "CustomizationReminderDismissBTN" : "VehicleReminderDismissBTN");
     EXPECT_FALSE(e.Find("CustomizationReminderCard"));
     EXPECT_FALSE(e.Find("VehicleReminderCard"));
+  }
+}
+
+TEST(GarageScene, TheStandBuildsEachCarOnceWhenTheGarageFirstShowsIt) {
+  Engine e(4);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  m.PassWelcome();
+  CarSelector& picker = m.Get<CarSelector>();
+  ASSERT_GT(picker.carModels.size(), 3u);
+  auto built = [&] {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < picker.carModels.size(); ++i)
+      if (picker.carModels[i]) out.push_back(i);
+    return out;
+  };
+  EXPECT_EQ(built(), std::vector<size_t>{0}) << "only the shown car is built";
+  GameObject* first = picker.carModels[0];
+  m.Tap("GarageRightBTN");
+  m.Tap("GarageRightBTN");
+  m.Tap("GarageLeftBTN");
+  m.Tap("GarageLeftBTN");
+  EXPECT_EQ(built(), (std::vector<size_t>{0, 1, 2}));
+  EXPECT_EQ(picker.carModels[0], first) << "a car shown again is the one built before";
+  for (size_t i : built()) {
+    GameObject& car = *picker.carModels[i];
+    EXPECT_EQ(car.activeSelf(), i == 0) << i;
+    EXPECT_EQ(car.transform().parent(), &e.Find("CarDisplay")->transform()) << i;
+    EXPECT_NE(car.GetComponent<Customize>(), nullptr) << i;
+    for (Rigidbody* rb : car.GetComponentsInChildren<Rigidbody>(true)) EXPECT_TRUE(rb->isKinematic()) << i;
   }
 }
 
