@@ -41,6 +41,7 @@
 #include "services/RatePrompt.h"
 #include "services/ReplayPlayer.h"
 #include "services/ReplayRecorder.h"
+#include "services/SaveFolderLock.h"
 #include "services/SaveNotice.h"
 #include "services/SqliteStore.h"
 #include "services/UiMotionPackage.h"
@@ -109,6 +110,7 @@ constexpr const char* kBotStartScene = "TheOval_Event_1";
 
 // Every service the components reach through the engine's service bundle; owned here.
 struct AppServices {
+  std::unique_ptr<SaveFolderLock> saveLock; // held for the whole run
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<SaveNotice> saveNotice; // goes before the store it watches
   std::unique_ptr<GamepadHaptics> haptics;
@@ -123,7 +125,18 @@ struct AppServices {
 
   void Install(Engine& e, const Options& o) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
-    store = std::make_unique<SqliteStore>(storePath, e.log);
+    // A second game on the same save plays on it without writing anything there.
+    bool inUse = false;
+    if (!storePath.empty()) {
+      saveLock = std::make_unique<SaveFolderLock>(storePath);
+      inUse = saveLock->InUseElsewhere();
+      if (saveLock->state() == SaveFolderLock::State::Unavailable)
+        e.log.Warning("[store] cannot lock " + saveLock->path() + " (" + saveLock->problem() +
+                      "); another game on this save would not be noticed");
+    }
+    SqliteStore::Settings storeSettings;
+    storeSettings.inUseElsewhere = inUse;
+    store = std::make_unique<SqliteStore>(storePath, e.log, storeSettings);
     // One text table for the services' own captions (the save notice, the overlays).
     texts = ContentLibrary(e.dataDir).Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
@@ -135,7 +148,9 @@ struct AppServices {
     haptics = std::make_unique<GamepadHaptics>();
     // Headless runs (tests, balance sweeps) write no replays unless asked: the null recorder
     // is not supported, so the runs neither record nor offer a replay or a ghost.
-    if (!o.headless || o.record) {
+    if (inUse && (!o.headless || o.record))
+      e.log.Warning("[replay] another Countersteer uses this save's replays; this window records none");
+    else if (!o.headless || o.record) {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
       recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
@@ -143,6 +158,7 @@ struct AppServices {
     }
     ads = std::make_unique<HouseAdverts>(e);
     gameServices = std::make_unique<LocalGameServices>(e, profile);
+    if (inUse) gameServices->SetInUseElsewhere();
     network = std::make_unique<NetworkReachabilityProbe>(&e.log);
     ratePrompt = std::make_unique<RatePrompt>(e, *store);
     GameServiceIds ids;

@@ -62,6 +62,10 @@ void LocalGameServices::ReportFailure(const std::string& what) {
 
 bool LocalGameServices::Open() {
   if (db_) return true;
+  if (inUseElsewhere_) {
+    ReportFailure("is in use by another Countersteer on this save; game services are off in this window");
+    return false;
+  }
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path_).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -70,6 +70,9 @@ public:
   void CloseScreen();
 
   const std::string& path() const { return path_; }
+  // Another instance of the game holds the save folder (SaveFolderLock): the profile is left
+  // to it and never opened here, so sign-in fails and reports are not kept, with one log line.
+  void SetInUseElsewhere() { inUseElsewhere_ = true; }
   // $XDG_DATA_HOME (or ~/.local/share) /countersteer/game_services.db.
   static std::string DefaultPath();
 
@@ -92,6 +95,7 @@ private:
   bool debugLogging_ = false;
   bool authenticated_ = false;
   bool failureReported_ = false;
+  bool inUseElsewhere_ = false;
   std::vector<std::string> achievementCatalogue_;
   std::map<std::string, std::string, std::less<>> titles_; // identifier -> title text id
   std::vector<std::string> leaderboardCatalogue_;

@@ -31,7 +31,9 @@ void SaveNotice::Tick() {
   case SqliteStore::SaveState::Failing: want = "save.failing"; break;
   case SqliteStore::SaveState::NotKept:
     if (now - startedAt_ < double(settings_.startSeconds))
-      want = store_.openResult() == StoreOpenResult::ReadOnly ? "save.readOnly" : "save.notKept";
+      want = store_.openResult() == StoreOpenResult::ReadOnly ? "save.readOnly"
+             : store_.openResult() == StoreOpenResult::InUse  ? "save.inUse"
+                                                              : "save.notKept";
     break;
   case SqliteStore::SaveState::Saving:
     if (now < againUntil_) want = "save.savedAgain";

@@ -339,6 +339,20 @@ void SqliteStore::Open() {
   const bool exists = fs::exists(status);
   if (exists && !fs::is_regular_file(status)) return runFromMemory("it is not a regular file");
 
+  if (settings_.inUseElsewhere) {
+    // Not ours to repair or to write: even a file that looks damaged may be mid-way through
+    // the other instance's work.
+    openResult_ = StoreOpenResult::InUse;
+    Checked ro = exists ? OpenChecked(path_, true) : Checked{};
+    const bool read = ro.verdict == Verdict::Sound;
+    if (read) LoadRows(ro.db);
+    if (ro.db) sqlite3_close_v2(ro.db);
+    log_.Error("[store] the save file \"" + shown + "\" is in use by another Countersteer; " +
+               (read ? "playing on its progress in memory" : "running from memory") +
+               ", progress of this session will not be kept");
+    return;
+  }
+
   std::string problem;
   std::string incident; // the one line that tells what recovery did
   if (exists) {

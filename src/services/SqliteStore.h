@@ -16,6 +16,8 @@
 //   played on in memory: the player keeps their progress, this session's is not kept;
 // - a place where no file can be used leaves the store running from memory, empty
 //   (IsPersistent() false in both cases);
+// - a file another instance of the game is playing on (Settings::inUseElsewhere) is only
+//   read: this session plays on its values in memory;
 // - a saved row of an unknown type, or an integer outside 32 bits, is skipped.
 // Each is one log line through the engine's log.
 #include <cstdint>
@@ -43,6 +45,7 @@ enum class StoreOpenResult {
   Recreated,  // the file was damaged and no good backup existed: a new, empty one is in use
   ReadOnly,   // the file is sound but cannot be written: its values are played on in memory
   MemoryOnly, // no file could be used: running from memory
+  InUse,      // another instance of the game writes the file: its values are played on in memory
 };
 
 class SqliteStore final : public IStore {
@@ -54,6 +57,9 @@ public:
     // Space kept beside the save ("<path>.reserve") and given up when the disk is full, so
     // the save still commits; made when the disk has room for it twice over. 0: none.
     uint64_t reserveBytes = 2 << 20;
+    // Another instance holds the save (SaveFolderLock): the file is only read, never written,
+    // moved aside, backed up or given a reserve, and this session's progress stays in memory.
+    bool inUseElsewhere = false;
   };
 
   // What the player is told about this session's progress.
