@@ -831,9 +831,10 @@ std::shared_ptr<AudioClip> LoadClip(const std::string& path, Log& log, const Cli
     log.Error(path + ": cannot be read; \"" + name + "\" plays silence");
     return SilentClip(name);
   }
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    log.Error(path + ": is not valid JSON; \"" + name + "\" plays silence");
+  json j;
+  std::string field, why;
+  if (!ParseJsonText(text, j, field, why)) {
+    log.Error(path + ": " + (field.empty() ? "" : "field \"" + field + "\" ") + why + "; \"" + name + "\" plays silence");
     return SilentClip(name);
   }
   return SynthesizeClip(j, name, path, log, options);

@@ -36,7 +36,9 @@ namespace {
 constexpr const char* kFormat = "countersteer-replay";
 constexpr int kVersion = 1;
 constexpr uintmax_t kMaxFileBytes = 64u << 20;   // far above an hour of samples
-constexpr size_t kMaxSamples = 1000000;
+// Five hours at 20 a second: a row is written in about 165 bytes, so the longest recording
+// still fits the file size the reader takes.
+constexpr size_t kMaxSamples = 360000;
 constexpr float kMinSampleRate = 1, kMaxSampleRate = 1000; // per second, written and read
 constexpr size_t kListedReplays = 12;
 constexpr float kFarAway = 1e7f; // world units: no car is recorded further out
@@ -275,7 +277,8 @@ std::optional<ReplayRecorder::Replay> ReplayRecorder::Load(const std::filesystem
   DataReader r(file.string());
   Replay replay;
   replay.file = file.string();
-  if (r.Load(kMaxFileBytes)) {
+  // A row is ten values; the tree of a file of tiny values is held to what real rows make.
+  if (r.Load(kMaxFileBytes, kMaxSamples * 10 + 4096)) {
     DataObject root = r.Root();
     std::string format;
     if (root.String("format", format, {.maxBytes = 64}) && format != kFormat)

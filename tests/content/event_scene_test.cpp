@@ -20,6 +20,7 @@
 #include "events/EventSelector.h"
 #include "content/Scenes.h"
 #include "content/TestGround.h"
+#include "content/bots/EventRun.h"
 #include "driving/CarController.h"
 #include "driving/FollowCam.h"
 #include "driving/VirtualButton.h"
@@ -572,6 +573,29 @@ TEST(EventDataTest, ARefusedEventFileRegistersNoEventAndTheMenuStillLoads) {
   e.Frame(1.0f / 60);
   EXPECT_EQ(e.activeScene().name, scenes::kMainMenu);
   EXPECT_TRUE(e.log.ContainsSubstring("TheOval_Event_1 has no scene"));
+}
+
+// A run of an event whose file was refused says so once: it once registered every scene
+// again to look for it, and every other event file's events were reported "registered
+// already", pointing at the wrong files.
+TEST(EventDataTest, ARunOfARefusedEventNamesOnlyTheRefusedFile) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::copy(CS_DATA_DIR, dir.path(), fs::copy_options::recursive);
+  std::ofstream(dir.File("events/TheOval.json"), std::ios::trunc) << "{";
+  Engine e;
+  e.dataDir = dir.path().string();
+  MemoryStore store;
+  ServicesOf(e).SetStore(store);
+  ASSERT_TRUE(RegisterScenes(e));
+  const std::vector<EventRunResult> runs = RunBotEvent(e, "TheOval_Event_1", 1, 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_FALSE(runs[0].ok);
+  EXPECT_NE(runs[0].error.find("no scene named \"TheOval_Event_1\""), std::string::npos) << runs[0].error;
+  EXPECT_FALSE(e.log.ContainsSubstring("registered already"));
+  size_t refusals = 0;
+  for (const auto& line : e.log.Lines()) refusals += line.text.find("events/TheOval.json: is not valid JSON") != std::string::npos;
+  EXPECT_EQ(refusals, 1u);
 }
 
 // Every event file in data/events/ registers its scenes from the track file it names, in

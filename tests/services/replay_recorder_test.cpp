@@ -240,7 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"samples[4][0]\" must be from -10000000 to 10000000"},
         Corruption{"UnknownField", [](auto& j) { j["sampleRat"] = 20; }, nullptr,
                    "\"sampleRat\" is unknown (did you mean \"sampleRate\"?)"},
-        Corruption{"SamplesNotAList", [](auto& j) { j["samples"] = {{"a", 1}}; }, nullptr, "\"samples\""}),
+        Corruption{"SamplesNotAList", [](auto& j) { j["samples"] = {{"a", 1}}; }, nullptr, "\"samples\""},
+        Corruption{"DuplicateMetadata", nullptr,
+                   R"({"format": "countersteer-replay", "version": 1, "created": "", "sampleRate": 20,
+                       "metadata": {"Medal": "Bronze", "Medal": "Platinum"}, "samples": []})",
+                   "\"metadata.Medal\" is given twice"},
+        // Rows of zeros: a 9 MB file once made a tree of hundreds of megabytes before its
+        // length was checked.
+        Corruption{"TinyRowsPastTheLimit",
+                   [](auto& j) {
+                     nlohmann::json row = {0, 1, 0, 1, 0, 0, 0, 0, false};
+                     j["samples"] = nlohmann::json::array();
+                     for (int i = 0; i < 400000; ++i) j["samples"].push_back(row);
+                   },
+                   nullptr, "values; replay refused"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplayFixture, PlaybackDrivesAGhostAlongTheRecordedLineAndCloses) {

@@ -157,7 +157,7 @@ bool BeginNext(Engine& e, bool untilMedals, std::string& chosen, bool& done, std
 CareerResult RunCareer(Engine& e, const CareerOptions& options) {
   CareerResult r;
   e.random.Seed(options.seed);
-  if (!e.HasScene(scenes::kMainMenu)) RegisterScenes(e);
+  if (e.scenes().empty()) RegisterScenes(e); // once, as for an event run
   Services& services = ServicesOf(e);
   IGameServices& original = services.gameServices();
   CountingGameServices counting(original);

@@ -137,7 +137,9 @@ std::vector<EventRunResult> RunBotEvent(Engine& e, const std::string& name, int 
   std::vector<EventRunResult> results;
   if (runs <= 0) return results;
   e.random.Seed(seed);
-  if (!e.HasScene(name)) RegisterScenes(e);
+  // Registered once: registering again to look for a missing name would report every event
+  // file's events as "registered already".
+  if (e.scenes().empty()) RegisterScenes(e);
   if (!e.HasScene(name)) {
     EventRunResult r;
     r.event = name;

@@ -14,7 +14,7 @@ namespace cs {
 DriveStats RunBotDrive(Engine& engine, const std::string& scene, float seconds, uint64_t seed) {
   DriveStats st;
   engine.random.Seed(seed);
-  if (!engine.HasScene(scene)) RegisterScenes(engine);
+  if (engine.scenes().empty()) RegisterScenes(engine); // once, as for an event run
   if (!engine.HasScene(scene)) {
     st.error = "no scene named \"" + scene + "\"";
     return st;

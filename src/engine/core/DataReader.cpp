@@ -222,7 +222,7 @@ void DataReader::FailFile(std::string_view what) {
   if (faults_.size() < kMaxFaults) faults_.push_back(file_ + ": " + std::string(what));
 }
 
-bool DataReader::Load(size_t maxBytes) {
+bool DataReader::Load(size_t maxBytes, size_t maxValues) {
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(file_, ec);
   if (!ec && size > maxBytes) {
@@ -234,13 +234,17 @@ bool DataReader::Load(size_t maxBytes) {
     FailFile("cannot be read");
     return false;
   }
-  return Parse(text);
+  return Parse(text, maxValues);
 }
 
-bool DataReader::Parse(std::string_view text) {
-  auto parsed = std::make_unique<json>(json::parse(text.begin(), text.end(), nullptr, false));
-  if (parsed->is_discarded()) {
-    FailFile("is not valid JSON");
+bool DataReader::Parse(std::string_view text, size_t maxValues) {
+  auto parsed = std::make_unique<json>();
+  std::string path, why;
+  if (!ParseJsonText(text, *parsed, path, why, maxValues)) {
+    if (path.empty())
+      FailFile(why);
+    else
+      Fail(path, why);
     return false;
   }
   if (!parsed->is_object()) {
@@ -597,6 +601,118 @@ bool ReadTextFile(const std::string& path, std::string& out, size_t maxBytes) {
   if (size > 0 && !in.read(text.data(), size)) return false;
   out = std::move(text);
   return true;
+}
+
+namespace {
+
+// Builds the tree as the parser's own builder does, and refuses a key given twice (one map
+// insertion tells) and a tree past its value limit; it stops the parse at the first fault.
+class CheckedTreeBuilder {
+public:
+  CheckedTreeBuilder(json& root, size_t maxValues) : root_(root), maxValues_(maxValues) {}
+
+  bool null() { return Place(nullptr) != nullptr; }
+  bool boolean(bool v) { return Place(v) != nullptr; }
+  bool number_integer(json::number_integer_t v) { return Place(v) != nullptr; }
+  bool number_unsigned(json::number_unsigned_t v) { return Place(v) != nullptr; }
+  bool number_float(json::number_float_t v, const std::string&) { return Place(v) != nullptr; }
+  bool string(std::string& v) { return Place(std::move(v)) != nullptr; }
+  bool binary(json::binary_t& v) { return Place(std::move(v)) != nullptr; }
+  bool start_object(size_t) { return Open(json::value_t::object); }
+  bool start_array(size_t) { return Open(json::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& k) {
+    Level& level = open_.back();
+    auto [it, fresh] = level.node->get_ref<json::object_t&>().try_emplace(std::move(k));
+    level.key = &it->first;
+    slot_ = &it->second;
+    if (!fresh) {
+      path = PathOf();
+      why = "is given twice in one object";
+    }
+    return fresh;
+  }
+  template <class Exception> bool parse_error(size_t, const std::string&, const Exception&) {
+    why = "is not valid JSON";
+    return false;
+  }
+
+  std::string path, why; // the fault, when the parse stopped
+
+private:
+  struct Level {
+    json* node;
+    const std::string* key; // an object's current key
+  };
+
+  template <class V> json* Place(V&& v) {
+    if (++values_ > maxValues_) {
+      why = "holds more than " + std::to_string(maxValues_) + " values";
+      return nullptr;
+    }
+    if (open_.empty()) {
+      root_ = json(std::forward<V>(v));
+      return &root_;
+    }
+    json& parent = *open_.back().node;
+    if (parent.is_array()) {
+      // A list's element stays where it is while it is open: its list grows only after it.
+      json::array_t& list = parent.get_ref<json::array_t&>();
+      list.emplace_back(std::forward<V>(v));
+      return &list.back();
+    }
+    *slot_ = json(std::forward<V>(v));
+    return slot_;
+  }
+  bool Open(json::value_t kind) {
+    json* node = Place(kind);
+    if (node) open_.push_back({node, nullptr});
+    return node != nullptr;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+  std::string PathOf() const {
+    std::string p;
+    for (const Level& level : open_) {
+      if (level.node->is_object()) {
+        if (!p.empty()) p += '.';
+        p += *level.key;
+      } else {
+        p += "[" + std::to_string(level.node->size() - 1) + "]";
+      }
+    }
+    return p;
+  }
+
+  json& root_;
+  size_t maxValues_;
+  size_t values_ = 0;
+  std::vector<Level> open_;
+  json* slot_ = nullptr; // the value of the object's current key
+};
+
+} // namespace
+
+bool ParseJsonText(std::string_view text, json& out, std::string& path, std::string& why, size_t maxValues) {
+  json parsed;
+  CheckedTreeBuilder builder(parsed, maxValues);
+  if (json::sax_parse(text.begin(), text.end(), &builder) && builder.why.empty()) {
+    out = std::move(parsed);
+    return true;
+  }
+  path = builder.path;
+  why = builder.why.empty() ? "is not valid JSON" : builder.why;
+  // A syntax fault anywhere comes first: it is what the author must mend.
+  if (!path.empty() || why != "is not valid JSON") {
+    if (!json::accept(text.begin(), text.end())) {
+      path.clear();
+      why = "is not valid JSON";
+    }
+  }
+  return false;
 }
 
 } // namespace cs

@@ -70,16 +70,18 @@ enum class DataKind { Missing, Null, Bool, Number, Text, List, Object };
 class DataReader {
 public:
   static constexpr size_t kMaxFileBytes = 4u << 20; // far above any authored file
+  static constexpr size_t kNoValueLimit = SIZE_MAX;
 
   explicit DataReader(std::string file);
   ~DataReader();
   DataReader(const DataReader&) = delete;
   DataReader& operator=(const DataReader&) = delete;
 
-  // Reads the file named at construction (at most maxBytes) and parses it.
-  bool Load(size_t maxBytes = kMaxFileBytes);
+  // Reads the file named at construction (at most maxBytes) and parses it. `maxValues`
+  // bounds the values the parsed tree may hold (see ParseJsonText).
+  bool Load(size_t maxBytes = kMaxFileBytes, size_t maxValues = kNoValueLimit);
   // Parses `text` as the file's contents. The file must hold one JSON object.
-  bool Parse(std::string_view text);
+  bool Parse(std::string_view text, size_t maxValues = kNoValueLimit);
   // Takes a value parsed elsewhere (a copy); it must be one JSON object.
   bool ParseValue(const nlohmann::json& value);
   // The root object; reading it before a successful Load/Parse gives an absent object.
@@ -222,6 +224,14 @@ std::string ColorTextOf(Color c);
 
 // The whole file as text when it can be read and holds at most maxBytes.
 bool ReadTextFile(const std::string& path, std::string& out, size_t maxBytes = DataReader::kMaxFileBytes);
+
+// Parses JSON text as every file of the game is parsed. A key given twice in one object is
+// refused (the parser would keep the last one in silence), and the tree is built with at
+// most `maxValues` values (objects, lists and plain values), so a file of tiny values cannot
+// make a tree many times its own size. False with `why` (and `path`, the dotted path of the
+// field at fault, when there is one) otherwise.
+bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string& path, std::string& why,
+                   size_t maxValues = DataReader::kNoValueLimit);
 
 template <class E>
 bool DataObject::Choice(std::string_view key, E& out, std::initializer_list<std::pair<std::string_view, E>> options) {

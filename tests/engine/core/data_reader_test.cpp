@@ -248,6 +248,50 @@ TEST(DataReader, FilesThatAreNotOneJsonObject) {
   EXPECT_EQ(r.error(), big + ": is larger than 1000 bytes");
 }
 
+// The parser keeps the last of two equal keys in silence: an event file with two "bronze"
+// coin fields paid the second with no word.
+TEST(DataReader, AKeyGivenTwiceIsRefusedWithItsPath) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"a": 1, "a": 2})", "f.json: field \"a\" is given twice in one object"},
+      {R"({"events": [{"coins": {"bronze": 100, "silver": 1}}, {"coins": {"bronze": 100, "bronze": 900}}]})",
+       "f.json: field \"events[1].coins.bronze\" is given twice in one object"},
+      {R"({"m": [[1, 2], [3, {"k": 1, "j": 2, "k": 3}]]})", "f.json: field \"m[1][1].k\" is given twice in one object"},
+      {R"({"a": {"x": 1}, "a": {"x": 1}})", "f.json: field \"a\" is given twice in one object"},
+      // A syntax fault is what must be mended first, wherever it is.
+      {R"({"a": 1, "a": 2, )", "f.json: is not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    DataReader r("f.json");
+    EXPECT_FALSE(r.Parse(c.text)) << c.text;
+    EXPECT_EQ(r.error(), c.error) << c.text;
+  }
+  // The same key in different objects, or equal values, are fine.
+  DataReader r("f.json");
+  EXPECT_TRUE(r.Parse(R"({"a": {"k": 1}, "b": {"k": 1}, "l": [{"k": 1}, {"k": 1}]})"));
+}
+
+// A file of tiny values makes a tree many times its size (a 24 MB replay of zeros took
+// 450 MB); the reader stops building at the limit its caller sets.
+TEST(DataReader, TheTreeIsHeldToTheValuesItsCallerAllows) {
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += std::string(i ? "," : "") + "[0,0,0]";
+  const std::string text = "{\"rows\": [" + rows + "]}";
+  struct Case {
+    size_t limit;
+    bool ok;
+  } cases[] = {{DataReader::kNoValueLimit, true}, {4002, true}, {4001, false}, {10, false}};
+  for (const Case& c : cases) {
+    DataReader r("f.json");
+    EXPECT_EQ(r.Parse(text, c.limit), c.ok) << c.limit;
+    if (!c.ok) {
+      EXPECT_EQ(r.error(), "f.json: holds more than " + std::to_string(c.limit) + " values");
+    }
+  }
+}
+
 TEST(ColorText, ParsesUpperCaseHexOnly) {
   struct Case {
     const char* text;
