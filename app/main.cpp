@@ -27,6 +27,7 @@
 #include "content/screens/ReplayScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/render/DesktopRuntime.h"
+#include "engine/render/WindowIcon.h"
 #include "driving/VirtualButton.h"
 #include "driving/VirtualWheel.h"
 #include "platform/GameServiceIds.h"
@@ -363,6 +364,7 @@ int main(int argc, char** argv) {
   ro.vsync = o.vsync;
   ro.offscreen = offscreenWanted;
   ro.audio = o.screenshot.empty() && o.benchFrames == 0 && o.gallery.empty();
+  if (!offscreenWanted) ro.iconFile = WindowIconFile(engine.dataDir); // no one sees an offscreen window
   if (!runtime.Open(ro)) {
     std::fprintf(stderr, "countersteer: %s\n", runtime.error().c_str());
     return runtime.displayUnreachable() ? 2 : 1; // as for no display at all

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's icon: app/desktop/countersteer.svg and the PNG sizes the desktop entry
-installs (app/desktop/countersteer-N.png). One set of shapes feeds both, so the pictures
+installs (data/icons/countersteer-N.png, in the game's data so the window shows the same
+icon at run time). One set of shapes feeds both, so the pictures
 stay alike; run it again after changing a shape. Standard library only.
 
     scripts/make_icon.py
@@ -10,7 +11,9 @@ import struct
 import zlib
 from pathlib import Path
 
-OUT = Path(__file__).resolve().parent.parent / "app" / "desktop"
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "app" / "desktop"
+PNG_OUT = ROOT / "data" / "icons"
 SIZES = (48, 128, 256)
 UNITS = 256  # the drawing's own size; every shape below is in these units
 
@@ -124,10 +127,11 @@ def svg():
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
+    PNG_OUT.mkdir(parents=True, exist_ok=True)
     (OUT / "countersteer.svg").write_text(svg())
     for s in SIZES:
-        (OUT / f"countersteer-{s}.png").write_bytes(png(s))
-    print(f"wrote {OUT}/countersteer.svg and {', '.join(f'countersteer-{s}.png' for s in SIZES)}")
+        (PNG_OUT / f"countersteer-{s}.png").write_bytes(png(s))
+    print(f"wrote {OUT}/countersteer.svg and {', '.join(f'{PNG_OUT}/countersteer-{s}.png' for s in SIZES)}")
 
 
 if __name__ == "__main__":

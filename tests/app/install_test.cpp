@@ -1,5 +1,6 @@
 // The game as installed by `cmake --install` into a temporary prefix, and a build moved away
-// from its tree: each finds its data from where its executable is, and runs.
+// from its tree: each finds its data from where its executable is, and runs. And the libraries
+// a process loads: a headless run none of the window's.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -112,6 +113,21 @@ TEST(Install, AMovedBuildFindsItsDataOrSaysWhereItLooked) {
     EXPECT_EQ(r.code, c.code) << r.output;
     EXPECT_NE(r.output.find(fill(c.says)), std::string::npos) << r.output;
   }
+}
+
+// The dynamic loader lists every library it maps (LD_DEBUG=files): the window's library and
+// the fifty it brings are opened by a window's first call, never by a headless run.
+TEST(Install, AHeadlessRunLoadsNoWindowLibraryAndAPictureLoadsItWhenItOpensTheWindow) {
+  TempDir tmp;
+  const std::string game = "LD_DEBUG=files " + Quote(CS_GAME_EXE) + " --store " + Quote(tmp.path() / "save.db");
+  Result headless = Shell(game + " --headless --bot --scene TestGround --seconds 1");
+  ASSERT_EQ(headless.code, 0) << headless.output;
+  EXPECT_NE(headless.output.find("file=libsqlite3"), std::string::npos) << "the loader's list is read";
+  EXPECT_EQ(headless.output.find("libSDL2"), std::string::npos) << headless.output;
+  Result picture = Shell("SDL_VIDEODRIVER=offscreen " + game + " --screenshot " + Quote(tmp.path() / "shot.png") + " --frames 1");
+  ASSERT_EQ(picture.code, 0) << picture.output;
+  EXPECT_NE(picture.output.find("file=libSDL2"), std::string::npos) << picture.output;
+  EXPECT_TRUE(fs::exists(tmp.path() / "shot.png"));
 }
 
 } // namespace

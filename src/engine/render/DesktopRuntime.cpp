@@ -7,6 +7,7 @@
 //   input           SDL events to the engine's keys, pointers and pad state
 //   frames          the run loop and its limiter, rendering, capture, bench
 #include "engine/render/DesktopRuntime.h"
+#include "engine/render/WindowIcon.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -169,6 +170,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   int w = std::clamp(options.width, 64, 16384), h = std::clamp(options.height, 64, 16384);
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) return fail(std::string("Could not open a window: ") + SDL_GetError());
+  if (!options.iconFile.empty()) SetWindowIcon(window_, options.iconFile, engine_.log);
   fullscreen_ = options.fullscreen;
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail(std::string("Could not create an OpenGL 3.3 core context: ") + SDL_GetError());

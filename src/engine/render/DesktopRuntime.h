@@ -46,6 +46,7 @@ struct RuntimeOptions {
   bool offscreen = false;  // SDL's offscreen driver: Mesa through EGL, no display needed
   bool audio = true;       // open the sound device (silent, with one log line, when none)
   std::string title = "Countersteer";
+  std::string iconFile;    // the window's icon (WindowIconFile); empty: the system's default
 };
 
 // Whether a window can be opened here.
