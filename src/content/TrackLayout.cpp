@@ -181,6 +181,11 @@ void ReadSegments(DataObject& root, TrackLayout& t) {
 // here as a length that is not a number.
 void CheckLoop(DataReader& r, const char* key, const std::vector<Vec3>& pts) {
   if (!r.ok()) return;
+  // A loop plainly within both limits needs no sampling (each track was sampled once per
+  // start for this); one near a limit or in doubt is measured as the builder will.
+  double lo = 0, hi = 0;
+  constexpr double kSlack = 1e-3; // far above the samples' rounding
+  if (LoopLengthBounds(pts, lo, hi) && lo * (1 - kSlack) >= 40 && hi * (1 + kSlack) <= kMaxTrackLength) return;
   Spline s;
   s.SetPoints(pts, true);
   float len = s.Length();
@@ -316,6 +321,29 @@ bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLay
   DataReader r(file);
   r.Parse(text);
   return ReadTrack(r, out, error);
+}
+
+bool LoopLengthBounds(const std::vector<Vec3>& pts, double& lo, double& hi) {
+  lo = hi = 0;
+  const size_t n = pts.size();
+  if (n < 2) return false;
+  using D = glm::dvec3;
+  // The knots as the spline takes them (float, centripetal, a floor for repeated points).
+  auto step = [](Vec3 a, Vec3 b) { return std::max(1e-4f, std::sqrt(glm::length(b - a))); };
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3 p0 = pts[(i + n - 1) % n], p1 = pts[i], p2 = pts[(i + 1) % n], p3 = pts[(i + 2) % n];
+    const float t1 = step(p0, p1), t2 = t1 + step(p1, p2), t3 = t2 + step(p2, p3);
+    if (!(t1 > 0 && t2 > t1 && t3 > t2)) return false;
+    const D q0(p0), q1(p1), q2(p2), q3(p3);
+    const double d01 = t1, d12 = double(t2) - t1, d23 = double(t3) - t2, d02 = t2, d13 = double(t3) - t1;
+    // The segment is the cubic through q1 and q2 with these end tangents (per unit of knot).
+    const D m1 = (q1 - q0) / d01 - (q2 - q0) / d02 + (q2 - q1) / d12;
+    const D m2 = (q2 - q1) / d12 - (q3 - q1) / d13 + (q3 - q2) / d23;
+    const D b1 = q1 + m1 * (d12 / 3), b2 = q2 - m2 * (d12 / 3);
+    lo += glm::length(q2 - q1);
+    hi += glm::length(b1 - q1) + glm::length(b2 - b1) + glm::length(q2 - b2);
+  }
+  return std::isfinite(lo) && std::isfinite(hi);
 }
 
 bool LoadTrackLayout(const std::string& path, TrackLayout& out, std::string& error) {

@@ -133,4 +133,10 @@ struct TrackLayout {
 bool ParseTrackLayout(const std::string& text, const std::string& file, TrackLayout& out, std::string& error);
 bool LoadTrackLayout(const std::string& path, TrackLayout& out, std::string& error);
 
+// Bounds on the length a spline (engine/spline) measures round the closed loop through
+// `pts`, found without sampling it: the points' own polygon from below (the samples pass
+// through every point), each segment's cubic control polygon from above. False when two
+// knots of a segment fall together in float (the curve may not be a number there).
+bool LoopLengthBounds(const std::vector<Vec3>& pts, double& lo, double& hi);
+
 } // namespace cs

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -174,6 +175,74 @@ TEST(TrackSegments, SamplingIsBoundedWhateverTheLayoutHolds) {
   ASSERT_NE(road, nullptr);
   EXPECT_LE(road->mesh->vertices.size(), size_t(4 * kMaxTrackSamples + 8));
   EXPECT_GT(built.length, 1e6f);
+}
+
+// The loader measures a loop by sampling it only near a limit: the bounds it checks first
+// hold the sampled length between them, for the shipped lines and for loops of any spacing.
+TEST(TrackSegments, TheLoopLengthBoundsHoldTheSampledLengthBetweenThem) {
+  auto check = [](const std::vector<Vec3>& pts, const std::string& what) {
+    double lo = 0, hi = 0;
+    if (!LoopLengthBounds(pts, lo, hi)) return false;
+    Spline s;
+    s.SetPoints(pts, true);
+    const double len = s.Length();
+    EXPECT_LE(lo, len * (1 + 1e-4)) << what;
+    EXPECT_GE(hi * (1 + 1e-4), len) << what;
+    return true;
+  };
+  int shipped = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(CS_DATA_DIR) + "/tracks")) {
+    TrackLayout t;
+    std::string err;
+    ASSERT_TRUE(LoadTrackLayout(f.path().string(), t, err)) << err;
+    for (const auto* line : {&t.centre, &t.drivingLine})
+      if (!line->empty()) {
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(check(*line, f.path().string())) << "a shipped line is measured without sampling";
+        ASSERT_TRUE(LoopLengthBounds(*line, lo, hi));
+        EXPECT_LT(hi, lo * 1.2) << f.path() << ": the bounds are close enough to spare the sampling";
+        ++shipped;
+      }
+  }
+  EXPECT_GE(shipped, 6);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int measured = 0;
+  for (int k = 0; k < 400; ++k) {
+    // A rough circle with uneven spacing, some points doubled or nearly so, some spikes.
+    const int n = 3 + int(unit(rng) * 40);
+    const float radius = 2 + unit(rng) * 800;
+    std::vector<Vec3> pts;
+    float a = 0;
+    for (int i = 0; i < n; ++i) {
+      a += (0.2f + unit(rng)) * 6.2832f / float(n) * 0.8f;
+      float r = radius * (0.6f + 0.8f * unit(rng));
+      Vec3 p{r * std::cos(a), unit(rng) * 5, r * std::sin(a)};
+      pts.push_back(p);
+      if (unit(rng) < 0.1f) pts.push_back(p + Vec3(unit(rng) * 1e-3f, 0, 0));
+      if (unit(rng) < 0.05f) pts.push_back(p * 3.0f);
+    }
+    measured += check(pts, "random loop " + std::to_string(k)) ? 1 : 0;
+  }
+  EXPECT_GT(measured, 300) << "most loops are bounded";
+}
+
+// Near the 40-unit limit the loop is sampled, so the verdict is the sampled length's.
+TEST(TrackSegments, ALoopNearTheShortestLengthIsJudgedByItsSampledLength) {
+  for (float side : {9.0f, 9.6f, 9.8f, 10.0f, 10.4f}) {
+    const std::vector<Vec3> square{{0, 0, 0}, {0, 0, side}, {side, 0, side}, {side, 0, 0}};
+    Spline s;
+    s.SetPoints(square, true);
+    json j = ReadTestGround();
+    j.erase("segments");
+    j["centre"] = json::array();
+    for (Vec3 p : square) j["centre"].push_back({p.x, p.y, p.z});
+    TrackLayout t;
+    std::string err;
+    ParseTrackLayout(j.dump(), "t.json", t, err);
+    EXPECT_EQ(err == "t.json: field \"centre\" must make a loop at least 40 units long", s.Length() < 40)
+        << side << ": " << s.Length() << " " << err;
+  }
 }
 
 // The racing lines of the tracks made of straights and arcs: on the road all the way round,
