@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <thread>
 
@@ -75,14 +76,15 @@ std::string FormatBench(const BenchResult& r) {
     std::snprintf(l, sizeof l, "  %-28s p50 %7.3f ms   p99 %7.3f ms   mean %7.3f ms\n", name, t.p50, t.p99, t.mean);
     return std::string(l);
   };
-  std::snprintf(buf, sizeof buf, "Bench: %d frames at %dx%d on %s\n", r.frames, r.width, r.height,
-                r.glRenderer.empty() ? "unknown renderer" : r.glRenderer.c_str());
+  std::snprintf(buf, sizeof buf, "Bench: %d frames at %dx%d, scene at %d %%, on %s\n", r.frames, r.width, r.height,
+                r.scalePercent, r.glRenderer.empty() ? "unknown renderer" : r.glRenderer.c_str());
   std::string out = buf;
   out += line("frame", r.frame);
   out += line("CPU outside GL (draw lists)", r.build);
   out += line("GL submit", r.submit);
   out += line("glFinish + swap", r.wait);
   out += line("game update (no rendering)", r.update);
+  out += line("CPU, all threads", r.cpu);
   std::snprintf(buf, sizeof buf, "  last frame: %d meshes, %d particles, %d trail segments, %d UI quads\n", r.meshes,
                 r.particles, r.trailSegments, r.uiQuads);
   out += buf;
@@ -535,13 +537,15 @@ bool DesktopRuntime::RenderToPng(int frames, const std::string& path, float fram
 BenchResult DesktopRuntime::Bench(int frames, float frameSeconds) {
   BenchResult r;
   if (!window_ || frames <= 0) return r;
-  std::vector<double> frame, build, submit, wait, update;
+  std::vector<double> frame, build, submit, wait, update, cpu;
   frame.reserve(size_t(frames));
-  finishEachFrame_ = true;
+  finishEachFrame_ = true; // so each frame's pixels are drawn, and their CPU counted, inside it
   for (int i = 0; i < frames && !engine_.QuitRequested(); ++i) {
     auto t0 = Clock::now();
+    std::clock_t c0 = std::clock();
     engine_.Frame(frameSeconds);
     double total = MsBetween(t0, Clock::now());
+    cpu.push_back(1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC);
     const RenderStats& s = renderer_->stats();
     frame.push_back(total);
     build.push_back(s.buildMs);
@@ -560,6 +564,8 @@ BenchResult DesktopRuntime::Bench(int frames, float frameSeconds) {
   r.submit = Summarize(submit);
   r.wait = Summarize(wait);
   r.update = Summarize(update);
+  r.cpu = Summarize(cpu);
+  r.scalePercent = int(std::lround(renderer_->stats().sceneScale * 100.0f));
   const RenderStats& s = renderer_->stats();
   r.meshes = s.meshesDrawn;
   r.particles = s.particles;

@@ -72,6 +72,9 @@ struct BenchResult {
   TimingSummary submit;   // issuing GL commands
   TimingSummary wait;     // glFinish and the buffer swap
   TimingSummary update;   // everything else in the frame: components, physics, UI events
+  TimingSummary cpu;      // the process's CPU time in the frame, every thread (a software
+                          // rasteriser spreads the pixels over its own threads)
+  int scalePercent = 100; // the 3-D scene's render scale
   int meshes = 0, particles = 0, trailSegments = 0, uiQuads = 0; // in the last frame
 };
 std::string FormatBench(const BenchResult& r);

@@ -283,15 +283,17 @@ void GlRenderer::Draw(Engine& engine, int width, int height) {
   const int sh = std::max(1, int(std::lround(float(height) * scale)));
   if (scale < 1.0f && BindSceneTarget(sw, sh)) {
     Submit(sw, sh);
-    // Scaled up into the window; the UI then goes over it at full size.
+    // Scaled up into the window; the UI then goes over it at full size. The UI tests no
+    // depth, so the window's depth buffer is left as it is (clearing it cost a full-size pass).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    stats_.sceneScale = scale;
   } else {
     Submit(width, height);
+    stats_.sceneScale = 1;
   }
   ui_.Submit(width, height);
   stats_.submitMs = MsSince(t1);

@@ -31,6 +31,7 @@ struct RenderStats {
   int particles = 0;
   int trailSegments = 0;
   int uiQuads = 0;
+  float sceneScale = 1;  // the share of the target's size the 3-D scene was drawn at
   double buildMs = 0;    // CPU: gathering the scene into draw lists (no GL calls)
   double submitMs = 0;   // issuing GL commands (llvmpipe also rasterises inside some of them)
 };
