@@ -181,6 +181,23 @@ void BM_StoreCreateFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreCreateFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A second start: the save of a player who has played (state.range(0) keys) opened with its
+// check and fresh backup, one frame committed, closed. Wall time: most of it waits for the
+// disk (the backup copy, the log's first write, the checkpoint at the close).
+void BM_StoreSecondStart(benchmark::State& state) {
+  BenchDir dir;
+  MakeSave(dir.File("save.db"), state.range(0));
+  int n = 0;
+  for (auto _ : state) {
+    Log log;
+    SqliteStore store(dir.File("save.db"), log);
+    if (store.openResult() != StoreOpenResult::Opened) state.SkipWithError("the save did not open");
+    store.SetInt(keys::kCoinBalance, 10500 + n++);
+    store.Flush();
+  }
+}
+BENCHMARK(BM_StoreSecondStart)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StoreIntegrityCheck(benchmark::State& state) {
   BenchDir dir;
   MakeSave(dir.File("save.db"), state.range(0));

@@ -250,6 +250,9 @@ bool CopyDatabase(sqlite3* source, const std::string& tmp, std::string& problem,
   sqlite3* dest = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
+  // The copy goes to a new file that is put in place only once it is whole, so a rollback
+  // journal would guard nothing: without one the copy waits for the disk once, not four times.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(dest, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && !synced) rc = sqlite3_exec(dest, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* copy = sqlite3_backup_init(dest, "main", source, "main");
