@@ -13,6 +13,8 @@ namespace {
 uint64_t gChainStamps = 0; // the last stamp handed out
 } // namespace
 
+uint64_t Transform::NextStamp() { return ++gChainStamps; }
+
 void Transform::Changed() {
   ++version_;
   Stamp(++gChainStamps);
@@ -20,6 +22,7 @@ void Transform::Changed() {
 
 void Transform::Stamp(uint64_t stamp) {
   chainStamp_ = stamp;
+  if (listener_) listener_->TransformChanged(*this);
   for (Transform* c : children_) c->Stamp(stamp);
 }
 
@@ -36,20 +39,20 @@ Mat4 Transform::localToWorld() const {
 }
 
 Vec3 Transform::position() const {
-  return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition, 1.0f)) : localPosition;
+  return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition, 1.0f)) : localPosition.value();
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation.value(); }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale.value(); }
 
 void Transform::SetPosition(Vec3 world) {
-  localPosition = parent_ ? Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f)) : world;
+  localPosition.Raw() = parent_ ? Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f)) : world;
   Changed();
 }
 
 void Transform::SetRotation(Quat world) {
-  localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  localRotation.Raw() = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
   Changed();
 }
 
@@ -67,7 +70,7 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 void Transform::Rotate(Vec3 axis, float degrees, bool selfSpace) {
   Quat q = AngleAxis(degrees, axis);
   if (selfSpace)
-    localRotation = glm::normalize(localRotation * q);
+    localRotation.Raw() = glm::normalize(localRotation * q);
   else
     SetRotation(q * rotation());
   Changed();
@@ -88,7 +91,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     SetPosition(wp);
     SetRotation(wr);
     Vec3 ps = parent_ ? parent_->lossyScale() : vec3::one;
-    localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    localScale.Raw() = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
   }
   Changed();
   object_->RefreshActive(parent_ ? parent_->gameObject().activeInHierarchy() : true);

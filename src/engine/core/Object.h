@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Watched.h"
 
 namespace cs {
 
@@ -22,12 +23,29 @@ class GameObject;
 class Component;
 class Collider;
 struct Collision;
+class Transform;
+
+// Told when a transform's placement may have changed: it or one above it was written (a
+// setter, Touch, a whole-value write to a local field) or re-parented, or its object's layer
+// was written. The physics world listens on the transforms that carry colliders.
+class TransformListener {
+public:
+  virtual void TransformChanged(Transform& t) = 0;
+
+protected:
+  ~TransformListener() = default;
+};
 
 class Transform {
 public:
-  Vec3 localPosition{0, 0, 0};
-  Quat localRotation{1, 0, 0, 0};
-  Vec3 localScale{1, 1, 1};
+  // Writes are seen (see Watched.h): write whole values, or Touch() after writing a part.
+  Watched<Vec3, Transform> localPosition{this, Vec3(0, 0, 0)};
+  Watched<Quat, Transform> localRotation{this, Quat(1, 0, 0, 0)};
+  Watched<Vec3, Transform> localScale{this, Vec3(1, 1, 1)};
+
+  Transform() = default;
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
 
   GameObject& gameObject() const { return *object_; }
   Transform* parent() const { return parent_; }
@@ -64,17 +82,24 @@ public:
   // Touch) or re-parented: a static collider whose stamp and own local fields are as they
   // were has not moved, without a walk up its parents.
   uint64_t chainStamp() const { return chainStamp_; }
+  // One listener at most (the physics world's); null to stop.
+  void SetListener(TransformListener* listener) { listener_ = listener; }
+  TransformListener* listener() const { return listener_; }
 
 private:
   friend class GameObject;
   friend class Engine;
+  template <class, class, bool> friend class Watched;
   GameObject* object_ = nullptr;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned version_ = 0;
   uint64_t chainStamp_ = 0;
+  TransformListener* listener_ = nullptr;
   void Changed(); // a setter wrote: new version, new stamp for the whole subtree
   void Stamp(uint64_t stamp);
+  void FieldWritten() { Stamp(NextStamp()); } // a local field written directly
+  static uint64_t NextStamp();
 };
 
 class Component {
@@ -143,7 +168,7 @@ class GameObject {
 public:
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;
+  Watched<int, GameObject> layer{this, 0}; // writes reach the physics world (Watched.h)
 
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
@@ -207,7 +232,11 @@ private:
   friend class Engine;
   friend class Component;
   friend class Transform;
+  template <class, class, bool> friend class Watched;
   GameObject(Engine& e, std::string n);
+  void FieldWritten() { // the layer
+    if (TransformListener* l = transform_.listener()) l->TransformChanged(transform_);
+  }
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
   // Kept answers of GetComponent: the type asked for, the component found (null: none).

@@ -36,6 +36,9 @@ void Collider::Awake() {}
 void Collider::OnEnable() { engine().physics().AddCollider(*this); }
 void Collider::OnDisable() { engine().physics().RemoveCollider(*this); }
 void Collider::OnDestroy() { engine().physics().RemoveCollider(*this); }
+void Collider::FieldWritten() {
+  if (auto* r = static_cast<ColliderRec*>(physicsHandle)) World(*this).MarkDirty(*r);
+}
 
 // --- Rigidbody ---------------------------------------------------------------------------
 

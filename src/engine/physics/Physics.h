@@ -34,10 +34,12 @@ enum class ForceMode {
 
 class Rigidbody;
 
+// The shape's fields tell the physics world when they are written (see Watched.h), so that a
+// step looks only at the colliders that changed.
 class Collider : public Component {
 public:
-  bool isTrigger = false;
-  Vec3 center{0, 0, 0}; // in the object's local axes
+  Watched<bool, Collider> isTrigger{this, false};
+  Watched<Vec3, Collider> center{this, Vec3(0, 0, 0)}; // in the object's local axes
   Rigidbody* attachedRigidbody() const; // own object's or the nearest parent's body
   void Awake() override;
   void OnEnable() override;
@@ -45,23 +47,27 @@ public:
   void OnDestroy() override;
   // Internal: the physics world keeps its own record per collider.
   void* physicsHandle = nullptr;
+
+private:
+  template <class, class, bool> friend class Watched;
+  void FieldWritten();
 };
 
 class BoxCollider : public Collider {
 public:
-  Vec3 size{1, 1, 1};
+  Watched<Vec3, Collider> size{this, Vec3(1, 1, 1)};
 };
 
 class SphereCollider : public Collider {
 public:
-  float radius = 0.5f;
+  Watched<float, Collider> radius{this, 0.5f};
 };
 
 // A static triangle mesh (track surfaces, ground). On an object with a Rigidbody it is not
 // supported and is ignored with a log line.
 class MeshCollider : public Collider {
 public:
-  std::shared_ptr<const Mesh> mesh;
+  Watched<std::shared_ptr<const Mesh>, Collider> mesh{this, nullptr};
 };
 
 class Rigidbody : public Component {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -49,35 +50,21 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
-// What a static collider's world placement was computed from. Setter writes anywhere up the
-// chain change its transform's chain stamp; direct writes to the collider's own local fields
-// are compared too. Neither needs a walk up the parents.
+// What a static collider's world placement was computed from: its transform's chain stamp,
+// which every write to it or above it changes (setters, Touch, whole-value field writes).
 struct PlacementKey {
   uint64_t stamp = 0;
-  Vec3 localPosition{0, 0, 0};
-  Quat localRotation{1, 0, 0, 0};
-  Vec3 localScale{1, 1, 1};
   bool operator==(const PlacementKey&) const = default;
 };
 
-// Everything a static collider's shape, layer and placement are made from, as stored bits.
-// Sync compares this first: a collider whose sources all read as they did last step needs
-// nothing more (most of a track's colliders, every step). Laid out without padding so that it
-// compares with memcmp.
-struct ColliderWatch {
-  uint64_t stamp = 0;                 // the transform's chain stamp
-  const Mesh* mesh = nullptr;
-  float localPosition[3] = {0, 0, 0}; // the transform's own fields
-  float localRotation[4] = {0, 0, 0, 0};
-  float localScale[3] = {0, 0, 0};
-  float center[3] = {0, 0, 0};        // the collider's own fields
-  float size[3] = {0, 0, 0};
-  float radius = 0;
-  int32_t layer = 0;
-  int32_t isTrigger = 0;
-  int32_t spare = 0; // fills what would be padding
+// Listens on a transform that carries registered colliders: a write there, or above it, or to
+// its object's layer puts them on the world's list of colliders to look at in the next step.
+struct TransformWatch final : TransformListener {
+  PhysicsWorld::Impl* world = nullptr;
+  Transform* transform = nullptr;
+  std::vector<ColliderRec*> colliders;
+  void TransformChanged(Transform& t) override;
 };
-static_assert(sizeof(ColliderWatch) == 96, "ColliderWatch must have no padding: it is compared with memcmp");
 
 struct ColliderRec {
   Collider* component = nullptr;
@@ -95,11 +82,7 @@ struct ColliderRec {
   bool objectInWorld = false;
   ObjectInfo info;
   PlacementKey placed;                      // static: the placement last applied
-  PlacementKey scaledAt;                    // the placement lossyScale was read at
-  bool scaleRead = false;
-  Vec3 lossyScale{1, 1, 1};
-  ColliderWatch watch;                      // static: the sources as last checked
-  bool watchValid = false;                  // cleared whenever the record itself changes
+  bool queued = false;                      // on the world's list of colliders to look at
   Vec3 relPosition{0, 0, 0};                // attached: shape centre in the body's axes
   Quat relRotation{1, 0, 0, 0};
 };
@@ -156,6 +139,16 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The static objects whose bounds meet a box around recent rays. A short ray inside the box
+// is tested against these and the moving objects only, instead of a walk down the whole
+// broadphase (a track's hundreds of walls, cones and zones). Any change to the static
+// objects (added, removed, moved, re-filtered) outdates every neighbourhood.
+struct RayNeighbourhood {
+  btVector3 min{0, 0, 0}, max{0, 0, 0};
+  uint64_t epoch = 0; // staticEpoch it was gathered at; 0: never
+  std::vector<btCollisionObject*> statics;
+};
+
 struct PhysicsWorld::Impl {
   Impl(PhysicsWorld& owner, Engine& engine);
   ~Impl();
@@ -176,6 +169,14 @@ struct PhysicsWorld::Impl {
   Vec3 appliedGravity{0, -9.81f, 0};
   std::vector<uint64_t> touching;    // collider pairs touching after the last step, sorted
   std::vector<ContactEvent> pending; // enters found by the last step
+  // Colliders written to since the last step (their fields, their transform or one above it,
+  // their object's layer): the only ones a step looks at. Bodies are looked at every step.
+  std::vector<ColliderRec*> dirty;
+  std::unordered_map<const Transform*, std::unique_ptr<TransformWatch>> watches;
+  uint64_t staticEpoch = 1;               // bumped by every change to the static objects
+  RayNeighbourhood neighbourhoods[4];     // one per car or so, replaced in turn
+  unsigned nextNeighbourhood = 0;
+  RayNeighbourhood* NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax);
   bool warnedStep = false; // bad gravity
   bool warnedDt = false;
 
@@ -210,6 +211,10 @@ struct PhysicsWorld::Impl {
   void RefreshInfo(BodyRec& b);
   void RefreshAllFilters();
   void Sync();
+  void SyncCollider(ColliderRec& r);
+  void MarkDirty(ColliderRec& r);
+  void Watch(ColliderRec& r);
+  void Unwatch(ColliderRec& r);
   void CollectContacts();
 
   // Forces, from the Rigidbody operations.

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace cs {
 
@@ -70,34 +69,7 @@ void RelativePlacement(const Transform& t, const Transform& top, Vec3 center, Ve
   rot = glm::normalize(rot);
 }
 
-PlacementKey PlacementOf(const Transform& t) {
-  PlacementKey k;
-  k.stamp = t.chainStamp();
-  k.localPosition = t.localPosition;
-  k.localRotation = t.localRotation;
-  k.localScale = t.localScale;
-  return k;
-}
-
-ColliderWatch WatchOf(const Collider& c, ShapeKind kind) {
-  ColliderWatch w;
-  const Transform& t = c.transform();
-  w.stamp = t.chainStamp();
-  std::memcpy(w.localPosition, &t.localPosition, sizeof w.localPosition);
-  const float rotation[4] = {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w};
-  std::memcpy(w.localRotation, rotation, sizeof w.localRotation);
-  std::memcpy(w.localScale, &t.localScale, sizeof w.localScale);
-  std::memcpy(w.center, &c.center, sizeof w.center);
-  switch (kind) {
-  case ShapeKind::Box: std::memcpy(w.size, &static_cast<const BoxCollider&>(c).size, sizeof w.size); break;
-  case ShapeKind::Sphere: w.radius = static_cast<const SphereCollider&>(c).radius; break;
-  case ShapeKind::Mesh: w.mesh = static_cast<const MeshCollider&>(c).mesh.get(); break;
-  case ShapeKind::None: break;
-  }
-  w.layer = c.gameObject().layer;
-  w.isTrigger = c.isTrigger ? 1 : 0;
-  return w;
-}
+PlacementKey PlacementOf(const Transform& t) { return PlacementKey{t.chainStamp()}; }
 
 bool IsIdentity(Vec3 p, Quat q) { return glm::length(p) < 1e-6f && std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f; }
 
@@ -161,8 +133,12 @@ void PhysicsWorld::Impl::BuildWorld() {
 }
 
 void PhysicsWorld::Impl::ClearAll() {
+  ++staticEpoch;
   pending.clear();
   touching.clear();
+  dirty.clear();
+  for (auto& [t, w] : watches) w->transform->SetListener(nullptr);
+  watches.clear();
   if (!world) return;
   for (auto& b : bodies) {
     RemoveBodyFromWorld(*b);
@@ -323,6 +299,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   w.BuildShape(r);
   c.physicsHandle = &r;
   w.colliders.push_back(std::move(rec));
+  w.Watch(r);
   if (BodyRec* owner = w.FindOwner(c)) {
     w.Attach(r, *owner);
     w.RebuildBody(*owner);
@@ -340,6 +317,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     w.RebuildBody(*owner); // before the shape goes: the body may still point at it
   }
   w.Unplace(*r);
+  w.Unwatch(*r);
   c.physicsHandle = nullptr;
   auto it = std::find_if(w.colliders.begin(), w.colliders.end(), [r](auto& p) { return p.get() == r; });
   w.colliders.erase(it);
@@ -354,7 +332,6 @@ BodyRec* PhysicsWorld::Impl::FindOwner(const Collider& c, const BodyRec* skip) c
 
 void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec& b) {
   r.owner = &b;
-  r.watchValid = false;
   r.detached = false;
   RelativePlacement(r.component->transform(), b.component->transform(), r.key.center, r.relPosition, r.relRotation);
   if (!r.shape) return; // nothing to collide with; kept only for book-keeping
@@ -378,7 +355,6 @@ void PhysicsWorld::Impl::Detach(ColliderRec& r) {
   std::erase(b->solids, &r);
   std::erase(b->triggers, &r);
   r.owner = nullptr;
-  r.watchValid = false;
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderRec& r) {
@@ -499,7 +475,6 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec& r) {
 
 void PhysicsWorld::Impl::MakeStatic(ColliderRec& r) {
   r.owner = nullptr;
-  r.watchValid = false;
   r.detached = false;
   if (!r.shape) return;
   r.object = std::make_unique<btCollisionObject>();
@@ -526,7 +501,6 @@ void PhysicsWorld::Impl::Reshape(ColliderRec& r, const ShapeKey& key) {
     Unplace(r);
   }
   r.key = key;
-  r.watchValid = false;
   BuildShape(r);
   if (b) {
     Attach(r, *b);
@@ -633,7 +607,10 @@ void PhysicsWorld::Impl::PlaceStatic(ColliderRec& r) {
     return;
   }
   r.object->setWorldTransform(MakeTransform(p, q));
-  if (r.objectInWorld) world->updateSingleAabb(r.object.get());
+  if (r.objectInWorld) {
+    world->updateSingleAabb(r.object.get());
+    ++staticEpoch;
+  }
 }
 
 void PhysicsWorld::Impl::PlaceRiders(BodyRec& b) {
@@ -680,12 +657,14 @@ void PhysicsWorld::Impl::AddObjectToWorld(ColliderRec& r) {
   if (!r.object || r.objectInWorld) return;
   world->addCollisionObject(r.object.get(), FilterGroup(r.layer), FilterMask(r.layer));
   r.objectInWorld = true;
+  ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RemoveObjectFromWorld(ColliderRec& r) {
   if (!r.object || !r.objectInWorld) return;
   world->removeCollisionObject(r.object.get());
   r.objectInWorld = false;
+  ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RefreshInfo(BodyRec& b) {
@@ -710,6 +689,91 @@ void PhysicsWorld::Impl::RefreshAllFilters() {
 
 // --- 6. sync -----------------------------------------------------------------------------
 
+void TransformWatch::TransformChanged(Transform&) {
+  for (ColliderRec* r : colliders) world->MarkDirty(*r);
+}
+
+void PhysicsWorld::Impl::MarkDirty(ColliderRec& r) {
+  if (r.queued) return;
+  r.queued = true;
+  dirty.push_back(&r);
+}
+
+void PhysicsWorld::Impl::Watch(ColliderRec& r) {
+  Transform& t = r.component->transform();
+  std::unique_ptr<TransformWatch>& w = watches[&t];
+  if (!w) {
+    w = std::make_unique<TransformWatch>();
+    w->world = this;
+    w->transform = &t;
+    t.SetListener(w.get());
+  }
+  w->colliders.push_back(&r);
+}
+
+void PhysicsWorld::Impl::Unwatch(ColliderRec& r) {
+  if (r.queued) {
+    std::erase(dirty, &r);
+    r.queued = false;
+  }
+  auto it = watches.find(&r.component->transform());
+  if (it == watches.end()) return;
+  std::erase(it->second->colliders, &r);
+  if (it->second->colliders.empty()) {
+    it->second->transform->SetListener(nullptr);
+    watches.erase(it);
+  }
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderRec& r) {
+  if (r.detached) return;
+  const Collider& c = *r.component;
+  // A new layer is taken first, so that a shape rebuilt in the same step gets it too.
+  const bool layerMoved = c.gameObject().layer != r.sourceLayer;
+  if (layerMoved) {
+    r.sourceLayer = c.gameObject().layer;
+    r.layer = LayerOf(c.gameObject());
+    r.info.rayLayers = LayerBit(r.layer);
+  }
+  const ShapeKey key = KeyOf(c, r.key.kind);
+  if (!(key == r.key)) {
+    Reshape(r, key);
+    return;
+  }
+  if (layerMoved) {
+    if (r.owner) {
+      if (r.key.isTrigger) {
+        RemoveObjectFromWorld(r);
+        AddObjectToWorld(r);
+      } else {
+        RefreshInfo(*r.owner);
+      }
+    } else if (r.objectInWorld) {
+      RemoveObjectFromWorld(r);
+      AddObjectToWorld(r);
+    }
+  }
+  if (!r.owner) {
+    if (r.object && !(PlacementOf(c.transform()) == r.placed)) PlaceStatic(r);
+    return;
+  }
+  BodyRec& b = *r.owner;
+  Vec3 p;
+  Quat q;
+  RelativePlacement(c.transform(), b.component->transform(), r.key.center, p, q);
+  if (p == r.relPosition && q == r.relRotation) return;
+  r.relPosition = p;
+  r.relRotation = q;
+  if (r.key.isTrigger) {
+    PlaceRiders(b);
+  } else if (b.direct || !b.compound) {
+    b.needsRebuild = true;
+  } else {
+    auto it = std::find(b.solids.begin(), b.solids.end(), &r);
+    if (it != b.solids.end()) b.compound->updateChildTransform(int(it - b.solids.begin()), MakeTransform(p, q), true);
+  }
+}
+
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
 void PhysicsWorld::Impl::Sync() {
@@ -724,71 +788,16 @@ void PhysicsWorld::Impl::Sync() {
     }
   }
 
-  // Colliders: shape settings, layers, placements.
-  for (size_t i = 0; i < colliders.size(); ++i) {
-    ColliderRec& r = *colliders[i];
-    if (r.detached) continue;
-    const Collider& c = *r.component;
-    if (!r.owner) {
-      const ColliderWatch watch = WatchOf(c, r.key.kind);
-      if (r.watchValid && std::memcmp(&watch, &r.watch, sizeof watch) == 0) continue;
-      r.watch = watch;
-      r.watchValid = true;
-    }
-    // The lossy scale is a walk up the parents: read again only when the placement key
-    // (chain stamp and own local fields) moved, which for the track's static colliders is
-    // never after the build.
-    const PlacementKey placement = PlacementOf(c.transform());
-    if (!r.scaleRead || !(placement == r.scaledAt)) {
-      r.scaledAt = placement;
-      r.scaleRead = true;
-      r.lossyScale = c.transform().lossyScale();
-    }
-    // A new layer is taken first, so that a shape rebuilt in the same step gets it too.
-    const bool layerMoved = c.gameObject().layer != r.sourceLayer;
-    if (layerMoved) {
-      r.sourceLayer = c.gameObject().layer;
-      r.layer = LayerOf(c.gameObject());
-      r.info.rayLayers = LayerBit(r.layer);
-    }
-    ShapeKey key = KeyOf(c, r.key.kind, r.lossyScale);
-    if (!(key == r.key)) {
-      Reshape(r, key);
-      continue;
-    }
-    if (layerMoved) {
-      if (r.owner) {
-        if (r.key.isTrigger) {
-          RemoveObjectFromWorld(r);
-          AddObjectToWorld(r);
-        } else {
-          RefreshInfo(*r.owner);
-        }
-      } else if (r.objectInWorld) {
-        RemoveObjectFromWorld(r);
-        AddObjectToWorld(r);
-      }
-    }
-    if (!r.owner) {
-      if (r.object && !(placement == r.placed)) PlaceStatic(r);
-      continue;
-    }
-    BodyRec& b = *r.owner;
-    Vec3 p;
-    Quat q;
-    RelativePlacement(c.transform(), b.component->transform(), r.key.center, p, q);
-    if (p == r.relPosition && q == r.relRotation) continue;
-    r.relPosition = p;
-    r.relRotation = q;
-    if (r.key.isTrigger) {
-      PlaceRiders(b);
-    } else if (b.direct || !b.compound) {
-      b.needsRebuild = true;
-    } else {
-      auto it = std::find(b.solids.begin(), b.solids.end(), &r);
-      if (it != b.solids.end()) b.compound->updateChildTransform(int(it - b.solids.begin()), MakeTransform(p, q), true);
-    }
+  // Colliders that were written to: shape settings, layers, placements. The list is taken
+  // first; nothing below writes a transform, so it cannot grow while it is worked through.
+  std::vector<ColliderRec*> work;
+  work.swap(dirty);
+  for (ColliderRec* r : work) {
+    r->queued = false;
+    SyncCollider(*r);
   }
+  work.clear();
+  if (dirty.empty()) dirty.swap(work); // keep the capacity
 
   // Bodies: settings, layer, and placements that game code moved (teleports).
   for (auto& up : bodies) {
@@ -1116,7 +1125,51 @@ struct RayWalk : btBroadphaseRayCallback {
   }
 };
 
+// Gathers the static objects (no body: walls, ground, zones, the road) whose bounds meet a box.
+struct StaticGather : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>& out;
+  explicit StaticGather(std::vector<btCollisionObject*>& o) : out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ObjectInfo* info = InfoOf(object);
+    if (info && !info->body) out.push_back(object);
+    return true;
+  }
+};
+
+bool Overlaps(const btVector3& aMin, const btVector3& aMax, const btVector3& bMin, const btVector3& bMax) {
+  return aMin.x() <= bMax.x() && aMax.x() >= bMin.x() && aMin.y() <= bMax.y() && aMax.y() >= bMin.y() &&
+         aMin.z() <= bMax.z() && aMax.z() >= bMin.z();
+}
+
+bool Inside(const btVector3& min, const btVector3& max, const RayNeighbourhood& n) {
+  return min.x() >= n.min.x() && min.y() >= n.min.y() && min.z() >= n.min.z() && max.x() <= n.max.x() &&
+         max.y() <= n.max.y() && max.z() <= n.max.z();
+}
+
+// Rays no longer than this (m, along each axis) use a neighbourhood; it reaches this far
+// around the ray that gathered it, so a car's four wheels share one for many steps.
+constexpr btScalar kNeighbourhoodRay = 8;
+constexpr btScalar kNeighbourhoodMargin = 6;
+
 } // namespace
+
+RayNeighbourhood* PhysicsWorld::Impl::NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax) {
+  const btVector3 extent = rayMax - rayMin;
+  if (extent.x() > kNeighbourhoodRay || extent.y() > kNeighbourhoodRay || extent.z() > kNeighbourhoodRay) return nullptr;
+  for (RayNeighbourhood& n : neighbourhoods)
+    if (n.epoch == staticEpoch && Inside(rayMin, rayMax, n)) return &n;
+  RayNeighbourhood& n = neighbourhoods[nextNeighbourhood];
+  nextNeighbourhood = (nextNeighbourhood + 1) % (sizeof neighbourhoods / sizeof neighbourhoods[0]);
+  const btVector3 margin(kNeighbourhoodMargin, kNeighbourhoodMargin, kNeighbourhoodMargin);
+  n.min = rayMin - margin;
+  n.max = rayMax + margin;
+  n.epoch = staticEpoch;
+  n.statics.clear();
+  StaticGather gather(n.statics);
+  world->getBroadphase()->aabbTest(n.min, n.max, gather);
+  return &n;
+}
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit& hit,
                            bool hitTriggers) const {
@@ -1132,7 +1185,28 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   cb.mask = mask;
   cb.hitTriggers = hitTriggers;
   RayWalk walk(from, to, cb, analyticBoxRays);
-  impl_->world->getBroadphase()->rayTest(from, to, walk);
+  Impl& w = *impl_;
+  btVector3 rayMin = from, rayMax = from;
+  rayMin.setMin(to);
+  rayMax.setMax(to);
+  if (RayNeighbourhood* n = w.NeighbourhoodFor(rayMin, rayMax)) {
+    // The same objects the broadphase walk would meet: the nearby statics, then whatever
+    // moves (bodies and the triggers riding them). The closest hit wins either way.
+    auto visit = [&](btCollisionObject* o) {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
+    };
+    bool more = true;
+    for (size_t i = 0; more && i < n->statics.size(); ++i) more = visit(n->statics[i]);
+    for (size_t i = 0; more && i < w.bodies.size(); ++i) {
+      BodyRec& b = *w.bodies[i];
+      if (b.inWorld) more = visit(b.body.get());
+      for (size_t k = 0; more && k < b.triggers.size(); ++k)
+        if (b.triggers[k]->objectInWorld) more = visit(b.triggers[k]->object.get());
+    }
+  } else {
+    w.world->getBroadphase()->rayTest(from, to, walk);
+  }
   if (!cb.collider) return false;
   hit.collider = cb.collider->component;
   hit.layer = cb.collider->layer;

@@ -394,6 +394,42 @@ TEST(Registration, StaticCollidersThatStoodStillFollowEveryWrite) {
   EXPECT_FALSE(e.physics().Raycast({4.5f, 10, 5}, kDown, 20, LayerBit(0), hit));
 }
 
+// Writes are seen through whole-value assignment, compound assignment and Touch after a
+// write to one part; a collider written and then removed before the step leaves nothing behind.
+TEST(Registration, WrittenCollidersAreLookedAtOnceAndRemovedOnesForgotten) {
+  Engine e;
+  GameObject& wall = AddBox(e, {.name = "wall", .position = {0, 0, 0}});
+  RaycastHit hit;
+  auto topAt = [&](float x) { return e.physics().Raycast({x, 10, 0}, kDown, 20, kAllLayers, hit) ? hit.point.y : -1.0f; };
+  Steps(e, 5);
+  wall.transform().localPosition += Vec3(4, 0, 0);
+  Steps(e, 1);
+  EXPECT_NEAR(topAt(4), 0.5f, 1e-3f);
+  EXPECT_EQ(topAt(0), -1);
+  wall.transform().localPosition.x = 8; // a part: seen once touched
+  wall.transform().Touch();
+  Steps(e, 1);
+  EXPECT_NEAR(topAt(8), 0.5f, 1e-3f);
+
+  GameObject& gone = AddBox(e, {.name = "gone", .position = {-6, 0, 0}});
+  Steps(e, 1);
+  gone.GetComponent<BoxCollider>()->size = {1, 3, 1};
+  gone.transform().localPosition = {-7, 0, 0};
+  e.Destroy(gone);
+  Steps(e, 2);
+  EXPECT_EQ(topAt(-7), -1);
+  EXPECT_EQ(e.physics().colliderCount(), 1);
+
+  wall.GetComponent<BoxCollider>()->size = {1, 5, 1};
+  e.physics().Reset(); // written, then let go of: nothing waits for the new world
+  Steps(e, 1);
+  EXPECT_EQ(topAt(8), -1);
+  wall.SetActive(false);
+  wall.SetActive(true);
+  Steps(e, 1);
+  EXPECT_NEAR(topAt(8), 2.5f, 1e-3f);
+}
+
 // --- reset --------------------------------------------------------------------------------
 
 TEST(Reset, EmptiesTheWorld) {
