@@ -166,4 +166,20 @@ std::string FillText(std::string_view text,
   return out;
 }
 
+std::string ShownText(std::string_view text, size_t maxBytes) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f || (c & 0xC0) == 0x80) continue; // a stray continuation byte too
+    size_t length = 1; // of the character starting here
+    while (c >= 0xC0 && length < 4 && i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
+    if (out.size() + length > maxBytes) return out + "...";
+    out.append(text.substr(i, length));
+    i += length - 1;
+  }
+  return out;
+}
+
 } // namespace cs

@@ -88,4 +88,8 @@ std::string EventSummary(std::string_view scene); // "event.<scene>.summary"
 std::string FillText(std::string_view text,
                      std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
+// Text from outside (a profile's identifier, a file's name) made fit for a caption: control
+// characters dropped, and cut at a character's start to at most `maxBytes` with "..." after.
+std::string ShownText(std::string_view text, size_t maxBytes);
+
 } // namespace cs

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Files.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr size_t kMaxRows = 18; // rows a screen lists before summing up the rest
+constexpr size_t kMaxShownIdBytes = 64;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -238,7 +240,13 @@ std::optional<int64_t> LocalGameServices::BestScore(std::string_view leaderboard
 // The catalogue first, in its order, then anything else the profile holds.
 std::vector<LocalGameServices::Entry> LocalGameServices::Achievements() {
   std::vector<Entry> out;
-  for (const std::string& id : achievementCatalogue_) out.push_back({id, 0, 0, false});
+  // The catalogue's places by identifier: a profile of many rows is merged in one pass
+  // (a search per row took minutes for 200,000 rows).
+  std::unordered_map<std::string_view, size_t> places;
+  for (const std::string& id : achievementCatalogue_) {
+    places.emplace(id, out.size());
+    out.push_back({id, 0, 0, false});
+  }
   if (!Open()) return out;
   sqlite3_reset(allProgress_);
   while (sqlite3_step(allProgress_) == SQLITE_ROW) {
@@ -246,11 +254,11 @@ std::vector<LocalGameServices::Entry> LocalGameServices::Achievements() {
     std::string id = text ? reinterpret_cast<const char*>(text) : "";
     double p = sqlite3_column_double(allProgress_, 1);
     p = std::isfinite(p) ? std::clamp(p, 0.0, 100.0) : 0.0; // a hand-edited file stays in range
-    auto it = std::find_if(out.begin(), out.end(), [&](const Entry& e) { return e.id == id; });
-    if (it == out.end()) out.push_back({id, p, 0, true});
+    auto it = places.find(id);
+    if (it == places.end()) out.push_back({std::move(id), p, 0, true});
     else {
-      it->progress = p;
-      it->reported = true;
+      out[it->second].progress = p;
+      out[it->second].reported = true;
     }
   }
   sqlite3_reset(allProgress_);
@@ -259,18 +267,22 @@ std::vector<LocalGameServices::Entry> LocalGameServices::Achievements() {
 
 std::vector<LocalGameServices::Entry> LocalGameServices::Leaderboards() {
   std::vector<Entry> out;
-  for (const std::string& id : leaderboardCatalogue_) out.push_back({id, 0, 0, false});
+  std::unordered_map<std::string_view, size_t> places; // as for the achievements
+  for (const std::string& id : leaderboardCatalogue_) {
+    places.emplace(id, out.size());
+    out.push_back({id, 0, 0, false});
+  }
   if (!Open()) return out;
   sqlite3_reset(allScores_);
   while (sqlite3_step(allScores_) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(allScores_, 0);
     std::string id = text ? reinterpret_cast<const char*>(text) : "";
     int64_t best = sqlite3_column_int64(allScores_, 1);
-    auto it = std::find_if(out.begin(), out.end(), [&](const Entry& e) { return e.id == id; });
-    if (it == out.end()) out.push_back({id, 0, best, true});
+    auto it = places.find(id);
+    if (it == places.end()) out.push_back({std::move(id), 0, best, true});
     else {
-      it->score = best;
-      it->reported = true;
+      out[it->second].score = best;
+      out[it->second].reported = true;
     }
   }
   sqlite3_reset(allScores_);
@@ -369,7 +381,8 @@ std::string LocalGameServices::Caption(std::string_view id) const { return Servi
 
 std::string LocalGameServices::TitleOf(const std::string& id) const {
   auto it = titles_.find(id);
-  return it == titles_.end() ? id : Caption(it->second);
+  // An identifier without a title comes from the profile file: shown short and plain.
+  return it == titles_.end() ? ShownText(id, kMaxShownIdBytes) : Caption(it->second);
 }
 
 GameObject& LocalGameServices::Host() { return EnsureServiceHost(engine_, host_, "LocalGameServices", this); }

@@ -85,3 +85,25 @@ TEST(FillText, ReplacesNamedSlotsAndKeepsUnknownOnes) {
 
 } // namespace
 } // namespace cs
+
+namespace cs {
+namespace {
+
+TEST(ShownText, DropsControlCharactersAndCutsAtACharacter) {
+  struct Case {
+    std::string in;
+    size_t max;
+    std::string out;
+  } cases[] = {
+      {"plain", 64, "plain"},
+      {"bell\x07 esc\x1b[31m del\x7f nl\n", 64, "bell esc[31m del nl"},
+      {std::string(100, 'a'), 10, std::string(10, 'a') + "..."},
+      {"\xE6\xBC\x82\xE7\xA7\xBB", 4, "\xE6\xBC\x82..."}, // two three-byte characters, room for one
+      {"ab\x80\xBF" "cd", 64, "abcd"},                     // stray continuation bytes
+      {"", 8, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownText(c.in, c.max), c.out) << c.in;
+}
+
+} // namespace
+} // namespace cs

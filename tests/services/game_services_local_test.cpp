@@ -1,6 +1,7 @@
 // The local game-services profile: sign-in answered on a later frame, achievements and
 // scores kept in the profile's own file (apart from the game's store), and its screens.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <fstream>
@@ -240,6 +241,46 @@ TEST_F(ProfileFixture, ScreenTakesThePressesMeantForTheGameBelow) {
   e.Frame(kFrame);
   ASSERT_TRUE(uitest::Tap(e, "GameButton"));
   EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A profile edited by hand or handed over: rows the game never reported (many, long, with
+// control characters) are listed after the catalogue without slowing the screen down, each
+// shown short.
+TEST_F(ProfileFixture, AHandEditedProfileOfManyLongRowsOpensItsScreenShort) {
+  {
+    LocalGameServices gs(e, path);
+    gs.SetCatalogue({"ach.first"}, {"board.score"});
+    ASSERT_TRUE(SignIn(e, gs));
+    gs.ReportProgress("ach.first", 100);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "BEGIN;"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                         "INSERT INTO achievements SELECT printf('junk.%06d.', i) || hex(randomblob(40)), 50, 0 FROM n;"
+                         "INSERT INTO achievements VALUES ('bell' || char(7) || char(27) || '[31m' || hex(zeroblob(500000)), 1, 0);"
+                         "INSERT INTO achievements VALUES ('nan', 'not a number', 0);"
+                         "COMMIT;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  LocalGameServices gs(e, path);
+  gs.SetCatalogue({"ach.first"}, {"board.score"});
+  ASSERT_TRUE(SignIn(e, gs));
+  gs.ShowAchievements();
+  ASSERT_NE(gs.Screen(), nullptr);
+  const auto texts = Texts(*gs.Screen());
+  EXPECT_TRUE(AnyContains(texts, "ach.first    complete"));
+  for (const std::string& t : texts) {
+    EXPECT_LT(t.size(), 200u);
+    EXPECT_EQ(t.find('\x1b'), std::string::npos);
+    EXPECT_EQ(t.find('\x07'), std::string::npos);
+  }
 }
 
 } // namespace

@@ -143,10 +143,20 @@ struct PairFilter : btOverlapFilterCallback {
 // is tested against these and the moving objects only, instead of a walk down the whole
 // broadphase (a track's hundreds of walls, cones and zones). Any change to the static
 // objects (added, removed, moved, re-filtered) outdates every neighbourhood.
+// A triangle mesh's triangles that meet the box, in the mesh's own axes, with their bounds
+// (a little wider than the corners, so no hit Bullet's own walk would find is left out).
+struct NearTriangle {
+  btVector3 corners[3];
+  btVector3 min, max;
+  int part = 0, index = 0;
+};
+
 struct RayNeighbourhood {
   btVector3 min{0, 0, 0}, max{0, 0, 0};
   uint64_t epoch = 0; // staticEpoch it was gathered at; 0: never
   std::vector<btCollisionObject*> statics;
+  std::vector<int> meshOf; // per static: its entry in meshes, or -1
+  std::vector<std::vector<NearTriangle>> meshes;
 };
 
 struct PhysicsWorld::Impl {

@@ -653,16 +653,36 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
   }
 }
 
+// A static collider's object goes into the broadphase only, as addCollisionObject would put
+// it there, but not into the world's list of objects: Bullet walks that list several times
+// every step (bounds, islands, kinematic state), and a track's hundreds of walls, cones and
+// zones never move by themselves. Pairs, contacts and rays reach it through the broadphase
+// as before. Objects riding on bodies stay in the list (they are moved every step).
 void PhysicsWorld::Impl::AddObjectToWorld(ColliderRec& r) {
   if (!r.object || r.objectInWorld) return;
-  world->addCollisionObject(r.object.get(), FilterGroup(r.layer), FilterMask(r.layer));
+  btCollisionObject* o = r.object.get();
+  if (r.owner) {
+    world->addCollisionObject(o, FilterGroup(r.layer), FilterMask(r.layer));
+  } else {
+    btVector3 min, max;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), min, max);
+    o->setBroadphaseHandle(broadphase->createProxy(min, max, o->getCollisionShape()->getShapeType(), o, FilterGroup(r.layer),
+                                                   FilterMask(r.layer), dispatcher.get()));
+  }
   r.objectInWorld = true;
   ++staticEpoch;
 }
 
 void PhysicsWorld::Impl::RemoveObjectFromWorld(ColliderRec& r) {
   if (!r.object || !r.objectInWorld) return;
-  world->removeCollisionObject(r.object.get());
+  btCollisionObject* o = r.object.get();
+  if (o->getWorldArrayIndex() >= 0) {
+    world->removeCollisionObject(o);
+  } else if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+    broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+    broadphase->destroyProxy(proxy, dispatcher.get());
+    o->setBroadphaseHandle(nullptr);
+  }
   r.objectInWorld = false;
   ++staticEpoch;
 }
@@ -1137,6 +1157,45 @@ struct StaticGather : btBroadphaseAabbCallback {
   }
 };
 
+struct TriangleGather : btTriangleCallback {
+  std::vector<NearTriangle>& out;
+  explicit TriangleGather(std::vector<NearTriangle>& o) : out(o) {}
+  void processTriangle(btVector3* t, int part, int index) override {
+    NearTriangle n;
+    n.corners[0] = t[0];
+    n.corners[1] = t[1];
+    n.corners[2] = t[2];
+    n.min = t[0];
+    n.max = t[0];
+    for (int k = 1; k < 3; ++k) {
+      n.min.setMin(t[k]);
+      n.max.setMax(t[k]);
+    }
+    const btVector3 pad(btScalar(0.05), btScalar(0.05), btScalar(0.05)); // beyond Bullet's edge tolerance
+    n.min -= pad;
+    n.max += pad;
+    n.part = part;
+    n.index = index;
+    out.push_back(n);
+  }
+};
+
+// Bullet's own triangle test (its ray callback), reporting as its world ray test does.
+struct MeshRayHit : btTriangleRaycastCallback {
+  btCollisionWorld::RayResultCallback& result;
+  const btCollisionObject* object;
+  const btTransform& place;
+  MeshRayHit(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r, const btCollisionObject* o)
+      : btTriangleRaycastCallback(from, to, r.m_flags), result(r), object(o), place(o->getWorldTransform()) {}
+  btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int part, int index) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = index;
+    btCollisionWorld::LocalRayResult hit(object, &info, place.getBasis() * normalLocal, fraction);
+    return result.addSingleResult(hit, true);
+  }
+};
+
 bool Overlaps(const btVector3& aMin, const btVector3& aMax, const btVector3& bMin, const btVector3& bMax) {
   return aMin.x() <= bMax.x() && aMax.x() >= bMin.x() && aMin.y() <= bMax.y() && aMax.y() >= bMin.y() &&
          aMin.z() <= bMax.z() && aMax.z() >= bMin.z();
@@ -1168,6 +1227,22 @@ RayNeighbourhood* PhysicsWorld::Impl::NeighbourhoodFor(const btVector3& rayMin, 
   n.statics.clear();
   StaticGather gather(n.statics);
   world->getBroadphase()->aabbTest(n.min, n.max, gather);
+  // The road: its triangles in the box, so that a ray meets a few dozen of them instead of
+  // walking the mesh's whole tree.
+  n.meshOf.assign(n.statics.size(), -1);
+  size_t meshes = 0;
+  for (size_t i = 0; i < n.statics.size(); ++i) {
+    const btCollisionObject* o = n.statics[i];
+    if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+    if (n.meshes.size() <= meshes) n.meshes.emplace_back();
+    std::vector<NearTriangle>& tris = n.meshes[meshes];
+    tris.clear();
+    btVector3 localMin, localMax;
+    btTransformAabb(n.min, n.max, 0, o->getWorldTransform().inverse(), localMin, localMax);
+    TriangleGather collect(tris);
+    static_cast<const btBvhTriangleMeshShape*>(o->getCollisionShape())->processAllTriangles(&collect, localMin, localMax);
+    n.meshOf[i] = int(meshes++);
+  }
   return &n;
 }
 
@@ -1196,8 +1271,30 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
       const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
       return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
     };
+    // A mesh: its nearby triangles through Bullet's own triangle test, in its own axes.
+    auto visitMesh = [&](btCollisionObject* o, const std::vector<NearTriangle>& tris) {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if (!proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+      if (cb.m_closestHitFraction == btScalar(0)) return false;
+      if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+      const btTransform toLocal = o->getWorldTransform().inverse();
+      const btVector3 localFrom = toLocal * from, localTo = toLocal * to;
+      btVector3 localMin = localFrom, localMax = localFrom;
+      localMin.setMin(localTo);
+      localMax.setMax(localTo);
+      MeshRayHit test(localFrom, localTo, cb, o);
+      test.m_hitFraction = cb.m_closestHitFraction;
+      for (const NearTriangle& t : tris) {
+        if (!Overlaps(localMin, localMax, t.min, t.max)) continue;
+        btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+        test.processTriangle(corners, t.part, t.index);
+      }
+      return true;
+    };
     bool more = true;
-    for (size_t i = 0; more && i < n->statics.size(); ++i) more = visit(n->statics[i]);
+    for (size_t i = 0; more && i < n->statics.size(); ++i)
+      more = n->meshOf[i] >= 0 && analyticBoxRays ? visitMesh(n->statics[i], n->meshes[size_t(n->meshOf[i])])
+                                                  : visit(n->statics[i]);
     for (size_t i = 0; more && i < w.bodies.size(); ++i) {
       BodyRec& b = *w.bodies[i];
       if (b.inWorld) more = visit(b.body.get());

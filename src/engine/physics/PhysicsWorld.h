@@ -26,7 +26,9 @@ public:
 
   Vec3 gravity{0, -9.81f, 0};
   // Static boxes meet rays in an exact slab test rather than Bullet's general convex cast
-  // (the same hits, a fraction of the cost); off only to compare the two in benchmarks.
+  // (the same hits, a fraction of the cost), and short rays meet a static mesh's nearby
+  // triangles directly rather than through its tree (the same hits, bit for bit); off only
+  // to compare with Bullet's own paths in benchmarks and tests.
   bool analyticBoxRays = true;
 
   // Ray casts against colliders whose layer is in the mask; triggers are hit as well,

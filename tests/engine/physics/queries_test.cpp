@@ -166,6 +166,55 @@ TEST(Raycast, StaticBoxesAnswerAsBulletsConvexCastDoes) {
   EXPECT_GT(hits, rays / 4);
 }
 
+// Short rays meet a static mesh's nearby triangles directly instead of through its tree: the
+// very same hits as Bullet's own mesh ray test, bit for bit, on a bumpy, turned and moved mesh,
+// for rays that walk across it (neighbourhoods reused and gathered again), also along the
+// edges between triangles, and after the mesh moved.
+TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
+  Engine e;
+  auto mesh = FlatGrid(40, 20);
+  for (Vertex& v : mesh->vertices) v.position.y = 0.3f * std::sin(v.position.x * 0.7f) + 0.2f * std::cos(v.position.z * 1.3f);
+  e.BeginBatch();
+  GameObject& o = e.CreateObject("road");
+  o.layer = 12;
+  o.transform().localPosition = {1.5f, 0.25f, -2};
+  o.transform().localRotation = Euler(3, 25, -2);
+  o.AddComponent<MeshCollider>().mesh = mesh;
+  AddBox(e, {.name = "post", .position = {4, 0.5f, 4}, .size = {0.5f, 2, 0.5f}});
+  e.EndBatch();
+  Random rng(11);
+  int hits = 0;
+  auto compare = [&](Vec3 origin, Vec3 dir, float length, const char* what, int i) {
+    RaycastHit a, b;
+    e.physics().analyticBoxRays = true;
+    const bool gotA = e.physics().Raycast(origin, dir, length, kAllLayers, a);
+    e.physics().analyticBoxRays = false;
+    const bool gotB = e.physics().Raycast(origin, dir, length, kAllLayers, b);
+    ASSERT_EQ(gotA, gotB) << what << " " << i;
+    if (!gotA) return;
+    ++hits;
+    EXPECT_EQ(a.collider, b.collider) << what << " " << i;
+    EXPECT_EQ(a.distance, b.distance) << what << " " << i;
+    EXPECT_EQ(a.point, b.point) << what << " " << i;
+    EXPECT_EQ(a.normal, b.normal) << what << " " << i;
+  };
+  for (int round = 0; round < 2; ++round) {
+    Vec3 at(-15, 1, -15);
+    for (int i = 0; i < 1500; ++i) {
+      at += Vec3(rng.Range(-0.2f, 0.8f), 0, rng.Range(-0.2f, 0.8f));
+      if (at.x > 15 || at.z > 15) at = Vec3(rng.Range(-15.0f, 15.0f), 1, rng.Range(-15.0f, 15.0f));
+      const Vec3 dir = i % 2 ? kDown : Vec3(rng.Range(-0.3f, 0.3f), -1, rng.Range(-0.3f, 0.3f));
+      compare(at + Vec3(rng.Range(-1.0f, 1.0f), rng.Range(0.0f, 1.0f), rng.Range(-1.0f, 1.0f)), dir, rng.Range(0.5f, 3.0f),
+              "walk", i);
+    }
+    for (int i = 0; i < 200; ++i) // through the grid's vertices and along its edges
+      compare(o.transform().TransformPoint(Vec3(-20 + 2.0f * float(i % 20), 1.5f, -20 + 0.1f * float(i))), kDown, 3, "edge", i);
+    o.transform().SetPosition({0.5f, 0.1f, 1});
+    Steps(e, 1);
+  }
+  EXPECT_GT(hits, 1500);
+}
+
 TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
   Engine e;
   e.BeginBatch();
