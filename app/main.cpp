@@ -303,6 +303,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "countersteer: --gallery renders pictures and cannot run --headless\n");
     return 2;
   }
+  if (o.car >= 0) {
+    // The car list is the data folder's car files counted from car_0.json; a number past it
+    // would be stored as the selected car and read back as car 0 by every screen.
+    int cars = 0;
+    std::error_code ec;
+    while (std::filesystem::exists(*dataDir / "cars" / ("car_" + std::to_string(cars) + ".json"), ec)) ++cars;
+    if (o.car >= cars) {
+      std::fprintf(stderr, "countersteer: --car %d: there is no such car (the game has %d, 0 to %d)\n", o.car, cars,
+                   cars - 1);
+      return 2;
+    }
+  }
   bool offscreenWanted = !o.headless && (!o.screenshot.empty() || o.benchFrames > 0 || !o.gallery.empty());
   if (!o.headless) {
     DisplayStatus d = CheckDisplay(offscreenWanted);

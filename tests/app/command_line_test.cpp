@@ -1,0 +1,67 @@
+// The game's command line as someone types it wrong: each word it cannot use stops the game
+// with a message that names it and exit code 2, before anything is written to the save.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace cs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunGame(const std::string& args, int& code) {
+  std::string out;
+  FILE* p = popen((std::string("'") + CS_GAME_EXE + "' " + args + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(CommandLine, AWordTheGameCannotUseStopsItBeforeTheSaveIsTouched) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  } cases[] = {
+      // Once stored as the selected car, and read back as car 0 by every screen.
+      {"--car 16", 2, "--car 16: there is no such car (the game has 16, 0 to 15)"},
+      {"--car -1", 2, "--car needs a car index"},
+      {"--size 0x0", 2, "--size needs WIDTHxHEIGHT"},
+      {"--size 99999x99999", 2, "--size needs WIDTHxHEIGHT"},
+      {"--render-scale 49", 2, "--render-scale needs a whole percentage from 50 to 100"},
+      {"--seed -3", 2, "--seed needs a whole number"},
+      {"--seconds nan", 2, "--seconds needs a positive number"},
+      {"--press ','", 2, "--press needs button names"},
+      {"--data /nonexistent", 2, "is not the game's data folder: it does not exist"},
+      {"--store", 2, "--store needs a value"},
+      {"--bogus", 2, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const fs::path save = tmp.path() / "save.db";
+    int code = -1;
+    const std::string out = RunGame(std::string(c.args) + " --headless --scene MainMenu --seconds 0.1 --store '" +
+                                        save.string() + "'",
+                                    code);
+    EXPECT_EQ(code, c.code) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_FALSE(fs::exists(save)) << c.args;
+  }
+  TempDir tmp;
+  int code = -1;
+  const std::string out =
+      RunGame("--car 15 --headless --scene MainMenu --seconds 0.1 --store '" + tmp.File("save.db") + "'", code);
+  EXPECT_EQ(code, 0) << out;
+}
+
+} // namespace
+} // namespace cs
