@@ -17,6 +17,7 @@
 #include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
 #include "content/ContentLibrary.h"
+#include "content/RecordedCar.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
 #include "content/bots/CareerRun.h"
@@ -155,6 +156,16 @@ struct AppServices {
       recorder = std::make_unique<ReplayRecorder>(e, replays);
       recorder->SetPlayerScreen([&e, texts = texts](ReplayPlayer& player) {
         BuildReplayScreen(e, player, *texts);
+      });
+      // The replayed car is the one the run was driven with; the cars are read when a
+      // replay first opens.
+      recorder->SetCarModel([cars = std::shared_ptr<ContentLibrary>()](Engine& en, Transform& parent,
+                                                                     const ReplayRecorder::Replay& replay) mutable {
+        if (!cars) {
+          cars = std::make_shared<ContentLibrary>(en.dataDir);
+          cars->LoadCars(en.log);
+        }
+        return BuildRecordedCar(en, *cars, parent, replay);
       });
     }
     ads = std::make_unique<HouseAdverts>(e);

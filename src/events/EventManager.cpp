@@ -63,6 +63,7 @@ void EventManager::Awake() {
     engine().log.Error("EventManager: the scene has no car templates or no start point; no car is spawned");
   } else {
     GameObject& car = engine().Instantiate(carModels[size_t(index)], startPos->position(), startPos->rotation());
+    spawnedCar_ = index;
     // 3. the chase camera follows the car's first child
     if (followCam) followCam->target = car.transform().GetChild(0);
     // 4. body and driving model; the car's appearance paints itself
@@ -109,6 +110,21 @@ void EventManager::Update() {
 
 // --- run flow ------------------------------------------------------------------------------
 
+void EventManager::RecordCarLook(IRecorder& rec) const {
+  if (spawnedCar_ < 0) return;
+  // The keys the car's appearance fitted it from when it was created (absent: its built-in look).
+  IStore& store = ServicesOf(engine()).store();
+  rec.SetMetadata("Car", std::to_string(spawnedCar_));
+  const std::string paint = keys::CarKey(spawnedCar_, keys::kPrimarySuffix);
+  if (store.HasKey(paint)) rec.SetMetadata("Paint", store.GetString(paint));
+  const std::pair<const char*, std::string_view> styles[] = {
+      {"Wheels", keys::kWheelStyleSuffix}, {"Hood", keys::kHoodStyleSuffix}, {"Spoiler", keys::kSpoilerStyleSuffix}};
+  for (const auto& [name, suffix] : styles) {
+    const std::string key = keys::CarKey(spawnedCar_, suffix);
+    if (store.HasKey(key)) rec.SetMetadata(name, std::to_string(store.GetInt(key)));
+  }
+}
+
 void EventManager::Begin() {
   Pulse();
   if (playerRb) playerRb->SetKinematic(false);
@@ -119,7 +135,10 @@ void EventManager::Begin() {
   if (musicManager) musicManager->FadeOff();
   StartRoutine(CountDown());
   IRecorder& rec = ServicesOf(engine()).recorder();
-  if (rec.IsSupported() && !tutorial) rec.StartRecording();
+  if (rec.IsSupported() && !tutorial) {
+    rec.StartRecording();
+    RecordCarLook(rec);
+  }
   // The ghost sets off with the recording it was made from: both count from the begin.
   if (ghost) ghost->Begin();
 }

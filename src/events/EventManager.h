@@ -26,6 +26,8 @@
 
 namespace cs {
 
+class IRecorder;
+
 class CarController;
 class FollowCam;
 class GhostCar;
@@ -118,12 +120,16 @@ public:
   void Update() override;
 
 private:
+  // The recording carries the car and the look it is driven with ("Car", "Paint", "Wheels",
+  // "Hood", "Spoiler"), so its replay shows that car.
+  void RecordCarLook(IRecorder& rec) const;
   Routine DelayRB();
   Routine CountDown();
   Routine ShowScoreboard();
   void Pulse(bool success = false);
   void PlayClip(const std::shared_ptr<const AudioClip>& clip);
   void SetControlsShown(bool shown);
+  int32_t spawnedCar_ = -1; // the index of the car spawned, -1 when none
   void SetMasterVolume(float db);
   void LeaveScene(const std::shared_ptr<const AudioClip>& clip, bool reload);
   Ref<EventManager> self_;

@@ -557,14 +557,18 @@ void ReplayRecorder::PlayLastRecording() {
   ReplayPlayer& player = root.AddComponent<ReplayPlayer>();
   player_ = &player;
 
-  // The replayed car: a body only, so nothing in the scene can touch it.
-  GameObject& car = engine_.CreateObject("ReplayGhost", &root.transform());
-  auto& mr = car.AddComponent<MeshRenderer>();
-  mr.mesh = std::make_shared<Mesh>(MakeCarBody(CarBodyShape{}));
-  mr.material.color = {0.45f, 0.8f, 1.0f, 0.55f};
-  mr.material.transparent = true;
-  mr.castShadows = false;
-  player.car = &car;
+  // The replayed car: the car and look the run was driven with, as meshes only, so nothing in
+  // the scene can touch it; a replay that names no car it can build shows a plain body.
+  GameObject* car = carModel_ ? carModel_(engine_, root.transform(), *replay) : nullptr;
+  if (!car) {
+    car = &engine_.CreateObject("ReplayGhost", &root.transform());
+    auto& mr = car->AddComponent<MeshRenderer>();
+    mr.mesh = std::make_shared<Mesh>(MakeCarBody(CarBodyShape{}));
+    mr.material.color = {0.45f, 0.8f, 1.0f, 0.55f};
+    mr.material.transparent = true;
+    mr.castShadows = false;
+  }
+  player.car = car;
 
   GameObject& cam = engine_.CreateObject("ReplayCamera", &root.transform());
   cam.AddComponent<Camera>().depth = 1000; // over every game camera while the replay runs

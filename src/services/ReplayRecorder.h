@@ -42,6 +42,7 @@ class Engine;
 class GameObject;
 class Log;
 class ReplayPlayer;
+class Transform;
 
 class ReplayRecorder final : public IRecorder {
 public:
@@ -78,6 +79,9 @@ public:
 
   // Builds the player's widgets on the game's screen when a replay opens.
   using PlayerScreen = std::function<void(ReplayPlayer&)>;
+  // Builds the replayed car under `parent` from the replay's metadata (the car and its look);
+  // null when the replay names none it can build (the player then shows a plain body).
+  using CarModel = std::function<GameObject*(Engine&, Transform& parent, const Replay&)>;
 
   // folder: where replays are written and looked for (created when needed).
   ReplayRecorder(Engine& engine, std::filesystem::path folder, float sampleRate = 20);
@@ -87,6 +91,7 @@ public:
 
   void SetControlProbes(ControlProbes probes) { probes_ = std::move(probes); }
   void SetPlayerScreen(PlayerScreen screen) { screen_ = std::move(screen); }
+  void SetCarModel(CarModel model) { carModel_ = std::move(model); }
 
   // Free space on the replays' disk that a replay never takes (the saved progress needs it):
   // a replay that would leave less stays in memory only.
@@ -160,6 +165,7 @@ private:
   Ref<GameObject> playerTarget_; // the object tagged "Player" being recorded
 
   PlayerScreen screen_;
+  CarModel carModel_;
   Ref<ReplayPlayer> player_;
   Ref<GameObject> list_;
   std::map<std::string, BestEntry, std::less<>> bests_;

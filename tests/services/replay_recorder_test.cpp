@@ -278,6 +278,32 @@ TEST_F(ReplayFixture, PlaybackDrivesAGhostAlongTheRecordedLineAndCloses) {
   EXPECT_EQ(e.Find("ReplayGhost"), nullptr);
 }
 
+// The game builds the replayed car from the replay's own metadata; a replay it cannot build
+// a car for keeps the plain body.
+TEST_F(ReplayFixture, TheReplayedCarIsTheGamesBuildOfTheRecordedOne) {
+  std::vector<std::string> asked;
+  recorder.SetCarModel([&](Engine& en, Transform& parent, const ReplayRecorder::Replay& r) -> GameObject* {
+    const std::string* c = r.Metadata("Car");
+    asked.push_back(c ? *c : "");
+    if (!c) return nullptr;
+    return &en.CreateObject("Car" + *c, &parent);
+  });
+  RecordRun();
+  recorder.SetMetadata("Car", "7");
+  recorder.PlayLastRecording();
+  ASSERT_NE(recorder.Ghost(), nullptr);
+  EXPECT_EQ(recorder.Ghost()->name, "Car7");
+  Run(0.5f);
+  EXPECT_NEAR(recorder.Ghost()->transform().position().x, 1.0f, 0.1f) << "it drives the recorded line";
+  recorder.ClosePlayer();
+  RecordRun(); // a recording without the car's name, as older replays are
+  recorder.PlayLastRecording();
+  ASSERT_NE(recorder.Ghost(), nullptr);
+  EXPECT_EQ(recorder.Ghost()->name, "ReplayGhost");
+  EXPECT_NE(recorder.Ghost()->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"7", ""}));
+}
+
 TEST_F(ReplayFixture, InterpolatesBetweenSamples) {
   ReplayRecorder::Replay r;
   r.sampleRate = 10;

@@ -129,6 +129,12 @@ TEST(Tutorial, ItsRunSamplesNoAnglesHasNoLineSamplerAndLeavesTheLastRecordingAlo
   ASSERT_TRUE(oval.ok);
   EXPECT_EQ(g.recorder.Count(RecorderCall::StartRecording), 1);
   EXPECT_EQ(g.recorder.metadata["Event"], "TheOval_Event_2");
+  // The recording names the car and the look it was driven with, for its replay.
+  const int selected = g.store.GetInt(keys::kSelectedCar);
+  EXPECT_EQ(g.recorder.metadata["Car"], std::to_string(selected));
+  EXPECT_EQ(g.recorder.metadata["Paint"], g.store.GetString(keys::CarKey(selected, keys::kPrimarySuffix)));
+  EXPECT_EQ(g.recorder.metadata["Wheels"], std::to_string(g.store.GetInt(keys::CarKey(selected, keys::kWheelStyleSuffix))));
+  EXPECT_EQ(g.recorder.metadata.count("Spoiler"), 1u);
   em = g.e.FindObjectOfType<EventManager>();
   EXPECT_EQ(em->doubleCoinsButton->activeSelf(), oval.coins > 0) << FormatEventLine(oval);
   // The first real medal is the one the achievement waited for.
