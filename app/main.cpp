@@ -362,7 +362,9 @@ int main(int argc, char** argv) {
   ClipLoadOptions clips;
   clips.deferred = true;
   clips.cacheDir = DefaultClipCacheFolder();
-  if (!RegisterScenes(engine, clips, services.texts)) {
+  // A headless run of one event reads that event's file and track only.
+  const bool oneEvent = o.headless && o.bot && !o.career && !o.event.empty();
+  if (!RegisterScenes(engine, clips, services.texts, oneEvent ? std::string_view(o.event) : std::string_view())) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");

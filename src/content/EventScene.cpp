@@ -239,7 +239,7 @@ int EventBuildIndex(const std::string& scene) {
 }
 
 bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content, const std::string& eventFile,
-                         std::vector<EventData>* scenes) {
+                         std::vector<EventData>* scenes, std::string_view onlyEvent) {
   EventSet set;
   auto layout = std::make_shared<TrackLayout>();
   std::string error;
@@ -247,6 +247,9 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
     engine.log.Error("[content] " + error + " (no " + eventFile + " event is playable)");
     return false;
   }
+  if (!onlyEvent.empty() &&
+      std::none_of(set.events.begin(), set.events.end(), [&](const EventData& ev) { return ev.scene == onlyEvent; }))
+    return true;
   if (!LoadTrackLayout(content->dataDir() + "/tracks/" + set.track + ".json", *layout, error)) {
     engine.log.Error("[content] " + error + " (no " + eventFile + " event is playable)");
     return false;
@@ -282,7 +285,8 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
   return true;
 }
 
-std::vector<EventData> RegisterAllEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content) {
+std::vector<EventData> RegisterAllEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content,
+                                              std::string_view onlyEvent) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::error_code ec;
@@ -291,7 +295,7 @@ std::vector<EventData> RegisterAllEventScenes(Engine& engine, std::shared_ptr<Co
   if (ec) engine.log.Error("[content] " + content->dataDir() + "/events: cannot be listed (" + ec.message() + ")");
   std::sort(files.begin(), files.end());
   std::vector<EventData> events;
-  for (const std::string& f : files) RegisterEventScenes(engine, content, f, &events);
+  for (const std::string& f : files) RegisterEventScenes(engine, content, f, &events, onlyEvent);
   std::stable_sort(events.begin(), events.end(),
                    [](const EventData& a, const EventData& b) { return EventBuildIndex(a.scene) < EventBuildIndex(b.scene); });
   return events;

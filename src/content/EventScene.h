@@ -7,6 +7,7 @@
 // Scenes are registered from data/: every file in data/events/ names its track file and
 // registers one scene per event.
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,14 @@ inline constexpr int kTutorialBuildIndex = 31;
 // Reads data/events/<eventFile>.json and the track file it names, data/tracks/<track>.json,
 // and registers one scene per event. False (with one log line naming the file and the field)
 // when either file is refused; nothing is registered then. `scenes` receives the registered
-// events in file order.
+// events in file order. `onlyEvent`: when given, a file that does not hold that event is
+// passed over (true, nothing registered) before its track file is read.
 bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content, const std::string& eventFile,
-                         std::vector<EventData>* scenes = nullptr);
+                         std::vector<EventData>* scenes = nullptr, std::string_view onlyEvent = {});
 
 // Every file in data/events/ (in name order), registered as above; the registered events
-// come back in build order.
-std::vector<EventData> RegisterAllEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content);
+// come back in build order. `onlyEvent`: only the file holding that event (see above).
+std::vector<EventData> RegisterAllEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content,
+                                              std::string_view onlyEvent = {});
 
 } // namespace cs

@@ -11,7 +11,8 @@
 
 namespace cs {
 
-bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips, std::shared_ptr<const TextTable> texts) {
+bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips, std::shared_ptr<const TextTable> texts,
+                    std::string_view onlyEvent) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
   content->clipOptions = clips;
   if (texts) content->UseTexts(std::move(texts));
@@ -26,7 +27,7 @@ bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips, std::shared_pt
   // The events' track scenes follow "MainMenu" (0) in build order. The menu's picker lists
   // all thirty events; one whose scene is not registered (a refused event file, a track not
   // built yet) is shown but cannot be begun.
-  RegisterAllEventScenes(engine, content);
+  RegisterAllEventScenes(engine, content, onlyEvent);
   RegisterMainMenu(engine, content);
   return ok;
 }

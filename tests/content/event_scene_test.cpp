@@ -637,6 +637,31 @@ TEST(EventDataTest, EveryEventFileInTheDataFolderRegistersItsScenes) {
   EXPECT_NE(e.Find("FinishLine"), nullptr);
 }
 
+// A headless run of one event registers that event's file only and reads no other track: a
+// broken track elsewhere is not even opened (the full registration reports it).
+TEST(EventDataTest, ARunOfOneEventRegistersOnlyItsFileAndReadsNoOtherTrack) {
+  TempDir dir;
+  std::filesystem::copy(CS_DATA_DIR, dir.path(), std::filesystem::copy_options::recursive);
+  std::ofstream(dir.File("tracks/TheOval.json")) << "{ not json";
+  for (bool one : {true, false}) {
+    Engine e;
+    MemoryStore store;
+    ServicesOf(e).SetStore(store);
+    e.dataDir = dir.path().string();
+    ASSERT_TRUE(RegisterScenes(e, {}, nullptr, one ? "TheKey_Event_3" : ""));
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(e.HasScene("TheKey_Event_" + std::to_string(i))) << i;
+    EXPECT_TRUE(e.HasScene(scenes::kMainMenu));
+    EXPECT_TRUE(e.HasScene(scenes::kTestGround));
+    EXPECT_EQ(e.HasScene("Monument_Event_1"), !one);
+    EXPECT_FALSE(e.HasScene("TheOval_Event_1"));
+    EXPECT_EQ(e.log.ContainsSubstring(dir.File("tracks/TheOval.json")), !one) << (one ? "one event" : "all");
+    if (one) {
+      e.LoadSceneNow("TheKey_Event_3");
+      EXPECT_NE(e.FindObjectOfType<EventManager>(), nullptr);
+    }
+  }
+}
+
 TEST(EventDataTest, SceneBuildIndicesFollowTheMenu) {
   Game game;
   struct Case {

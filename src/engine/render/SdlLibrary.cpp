@@ -30,7 +30,7 @@ Loaded& Load() {
   static Loaded lib;
   static std::once_flag once;
   std::call_once(once, [] {
-    lib.handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
+    lib.handle = dlopen(kSdlSoname, RTLD_LAZY | RTLD_LOCAL); // bound as the loader would bind it
     if (!lib.handle) {
       const char* why = dlerror();
       lib.error = std::string("the SDL library could not be loaded (") + (why ? why : kSdlSoname) + ")";
