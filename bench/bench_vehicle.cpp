@@ -5,8 +5,9 @@
 //
 //   BM_CarOverBulletVehicle/<ground>/<analytic>
 //     ground    0: box, 1: mesh
-//     analytic  1: static boxes meet rays in the slab test (the game), 0: Bullet's convex cast
-//               (as before), for the before/after figure in one run
+//     analytic  1: the game's rays (static boxes in the slab test, a mesh's nearby triangles
+//               directly), 0: Bullet's own paths (the convex cast, the mesh's tree), for the
+//               before/after figure in one run
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -156,7 +157,7 @@ void BM_CarOverBulletVehicle(benchmark::State& state) {
     for (int i = 0; i < bullet.vehicle->getNumWheels(); ++i) on += bullet.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
     return double(on);
   }();
-  state.SetLabel(std::string(meshGround ? "mesh" : "box") + (analytic ? "" : ", convex-cast rays (before)"));
+  state.SetLabel(std::string(meshGround ? "mesh" : "box") + (analytic ? "" : ", Bullet's own ray paths (before)"));
 }
 BENCHMARK(BM_CarOverBulletVehicle)->ArgsProduct({{0, 1}, {1, 0}});
 

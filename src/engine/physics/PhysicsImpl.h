@@ -7,6 +7,8 @@
 //                is static or a trigger riding on a body
 //   BodyRec      one registered rigid body: the Bullet body, its compound, the forces
 //                gathered since the last step, its last placements
+//   TransformWatch  listens on a transform that carries colliders, for Sync's list
+//   RayNeighbourhood  the static objects (and road triangles) near recent rays
 //   Impl         the world, the records, the layer matrix and the contact book-keeping
 #include <btBulletDynamicsCommon.h>
 

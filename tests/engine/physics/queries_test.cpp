@@ -179,7 +179,8 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
   o.layer = 12;
   o.transform().localPosition = {1.5f, 0.25f, -2};
   o.transform().localRotation = Euler(3, 25, -2);
-  o.AddComponent<MeshCollider>().mesh = mesh;
+  const Collider* road = &o.AddComponent<MeshCollider>();
+  o.GetComponent<MeshCollider>()->mesh = mesh;
   AddBox(e, {.name = "post", .position = {4, 0.5f, 4}, .size = {0.5f, 2, 0.5f}});
   e.EndBatch();
   Random rng(11);
@@ -192,8 +193,12 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
     const bool gotB = e.physics().Raycast(origin, dir, length, kAllLayers, b);
     ASSERT_EQ(gotA, gotB) << what << " " << i;
     if (!gotA) return;
-    ++hits;
     EXPECT_EQ(a.collider, b.collider) << what << " " << i;
+    if (a.collider != road) { // the post: slab test against convex cast, to the cast's tolerance
+      EXPECT_NEAR(a.distance, b.distance, 1e-2f) << what << " " << i;
+      return;
+    }
+    ++hits;
     EXPECT_EQ(a.distance, b.distance) << what << " " << i;
     EXPECT_EQ(a.point, b.point) << what << " " << i;
     EXPECT_EQ(a.normal, b.normal) << what << " " << i;
@@ -201,11 +206,23 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
   for (int round = 0; round < 2; ++round) {
     Vec3 at(-15, 1, -15);
     for (int i = 0; i < 1500; ++i) {
-      at += Vec3(rng.Range(-0.2f, 0.8f), 0, rng.Range(-0.2f, 0.8f));
-      if (at.x > 15 || at.z > 15) at = Vec3(rng.Range(-15.0f, 15.0f), 1, rng.Range(-15.0f, 15.0f));
-      const Vec3 dir = i % 2 ? kDown : Vec3(rng.Range(-0.3f, 0.3f), -1, rng.Range(-0.3f, 0.3f));
-      compare(at + Vec3(rng.Range(-1.0f, 1.0f), rng.Range(0.0f, 1.0f), rng.Range(-1.0f, 1.0f)), dir, rng.Range(0.5f, 3.0f),
-              "walk", i);
+      at.x += rng.Range(-0.2f, 0.8f);
+      at.z += rng.Range(-0.2f, 0.8f);
+      if (at.x > 15 || at.z > 15) {
+        at.x = rng.Range(-15.0f, 15.0f);
+        at.z = rng.Range(-15.0f, 15.0f);
+      }
+      Vec3 dir = kDown;
+      if (i % 2) { // one draw per statement: the order of arguments is the compiler's
+        dir.x = rng.Range(-0.3f, 0.3f);
+        dir.z = rng.Range(-0.3f, 0.3f);
+      }
+      Vec3 jitter;
+      jitter.x = rng.Range(-1.0f, 1.0f);
+      jitter.y = rng.Range(0.0f, 1.0f);
+      jitter.z = rng.Range(-1.0f, 1.0f);
+      const float length = rng.Range(0.5f, 3.0f);
+      compare(at + jitter, dir, length, "walk", i);
     }
     for (int i = 0; i < 200; ++i) // through the grid's vertices and along its edges
       compare(o.transform().TransformPoint(Vec3(-20 + 2.0f * float(i % 20), 1.5f, -20 + 0.1f * float(i))), kDown, 3, "edge", i);
@@ -213,6 +230,38 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
     Steps(e, 1);
   }
   EXPECT_GT(hits, 1500);
+}
+
+// Short rays answer from the static objects gathered near earlier rays: a static collider that
+// arrives, moves, changes layer or goes away between two rays is seen by the second.
+TEST(Raycast, ShortRaysSeeStaticCollidersThatChangedSinceTheLastRay) {
+  Engine e;
+  AddBox(e, {.name = "ground", .position = {0, -0.5f, 0}, .size = {50, 1, 50}});
+  RaycastHit hit;
+  auto probe = [&](Vec3 at, LayerMask mask = kAllLayers) { // a 3 m ray down from 2 m up
+    return e.physics().Raycast(at + Vec3(0, 2, 0), kDown, 3, mask, hit) ? hit.point.y : -1.0f;
+  };
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f);
+  GameObject& step = AddBox(e, {.name = "step", .position = {1, 0.25f, 1}, .size = {1, 0.5f, 1}});
+  EXPECT_NEAR(probe({1, 0, 1}), 0.5f, 1e-4f) << "a new collider";
+  step.transform().localPosition = {20, 0.25f, 20};
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f) << "moved away";
+  AddBox(e, {.name = "far", .position = {-20, 0.5f, -20}});
+  EXPECT_NEAR(probe({1, 0, 1}), 0, 1e-4f); // the surroundings gathered while the step is away
+  step.transform().localPosition = {3, 0.25f, 1}; // from outside them
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({3, 0, 1}), 0.5f, 1e-4f) << "moved here";
+  step.layer = 9;
+  e.physics().SyncTransforms();
+  EXPECT_NEAR(probe({3, 0, 1}, ~LayerBit(9)), 0, 1e-4f) << "new layer masked out";
+  e.DestroyImmediate(step);
+  EXPECT_NEAR(probe({3, 0, 1}), 0, 1e-4f) << "gone";
+  // A body that comes by is met too, without a static change.
+  GameObject& crate = AddBox(e, {.name = "crate", .position = {-2, 0.5f, -2}, .body = true});
+  Steps(e, 1);
+  EXPECT_GT(probe({-2, 0, -2}), 0.5f);
+  EXPECT_EQ(hit.collider, crate.GetComponent<BoxCollider>());
 }
 
 TEST(Raycast, EachColliderOfACompoundKeepsItsOwnLayer) {
