@@ -48,18 +48,14 @@ void ParticleEmitter::LateUpdate() {
   if (!(dt > 0)) return;
 
   // Age and move what is out; drag as velocity *= 1 / (1 + drag * dt), like the bodies.
-  // One pass: the spent ones are dropped as the rest move up, in their order.
   const float damp = 1.0f / (1.0f + std::max(0.0f, drag) * dt);
-  size_t kept = 0;
   for (Particle& p : particles_) {
     p.age += dt;
-    if (p.age >= p.life) continue;
     p.velocity.y -= gravity * dt;
     p.velocity *= damp;
     p.position += p.velocity * dt;
-    particles_[kept++] = p;
   }
-  particles_.resize(kept);
+  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
 
   if (emitting_ && rate > 0) {
     carry_ += rate * dt;
