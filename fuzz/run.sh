@@ -23,6 +23,8 @@ declare -A seeds=(
   [fuzz_texts]="$here/data/texts"
   [fuzz_replay]="$here/fuzz/corpus/replay"
   [fuzz_store]="$here/fuzz/corpus/store"
+  [fuzz_bests]="$here/fuzz/corpus/bests"
+  [fuzz_profile]="$here/fuzz/corpus/profile"
 )
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
@@ -37,7 +39,7 @@ for t in "${targets[@]}"; do
   work="$build/fuzz/corpus-$t"
   mkdir -p "$work"
   dict=()
-  case "$t" in fuzz_store) ;; *) dict=(-dict="$here/fuzz/json.dict") ;; esac
+  case "$t" in fuzz_store|fuzz_profile) ;; *) dict=(-dict="$here/fuzz/json.dict") ;; esac
   log="$build/fuzz/$t.log"
   # New inputs go to the first folder; the seeds are only read. One input may take 20 s at
   # most and 2 GB of memory, beyond which it is a finding too.

@@ -176,6 +176,7 @@ void ReplayRecorder::StopRecording() {
   }
   last_ = std::move(current_);
   current_ = Replay{};
+  ++recordings_;
   Write(*last_);
 }
 
@@ -216,7 +217,9 @@ void ReplayRecorder::SetMetadata(std::string_view key, std::string_view value) {
 bool ReplayRecorder::Write(Replay& replay) {
   if (folder_.empty()) {
     // No home folder to keep them in: never the working folder instead.
-    engine_.log.Error("[replay] no folder for replays (no home folder); the replay stays in memory only");
+    if (failureLogged_ != recordings_)
+      engine_.log.Error("[replay] no folder for replays (no home folder); the replay stays in memory only");
+    failureLogged_ = recordings_;
     return false;
   }
   std::error_code ec;
@@ -239,8 +242,10 @@ bool ReplayRecorder::Write(Replay& replay) {
   // memory only (the file it replaces, if any, is left as it was).
   const std::filesystem::space_info space = std::filesystem::space(folder_, ec);
   if (!ec && space.available < keepFreeBytes + text.size()) {
-    engine_.log.Warning("[replay] not saved: " + std::to_string(space.available / (1024 * 1024)) +
-                        " MB free on the disk, kept for the saved progress; the replay stays in memory only");
+    if (failureLogged_ != recordings_)
+      engine_.log.Warning("[replay] not saved: " + std::to_string(space.available / (1024 * 1024)) +
+                          " MB free on the disk, kept for the saved progress; the replay stays in memory only");
+    failureLogged_ = recordings_;
     return false;
   }
   bool fresh = false;
@@ -261,7 +266,8 @@ bool ReplayRecorder::Write(Replay& replay) {
   // Written beside and renamed over, so a crash mid-write never leaves half a replay.
   std::string problem;
   if (!WriteFileReplacing(replay.file, text, problem)) {
-    engine_.log.Error("[replay] " + problem + "; the replay stays in memory only");
+    if (failureLogged_ != recordings_) engine_.log.Error("[replay] " + problem + "; the replay stays in memory only");
+    failureLogged_ = recordings_;
     return false;
   }
   // The metadata set after the stop rewrites the same file: one "saved" line per replay.

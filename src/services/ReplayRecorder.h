@@ -155,6 +155,9 @@ private:
   std::filesystem::path folder_;
   float sampleRate_ = 20;
   std::string savedLogged_; // the replay file the "saved" line was last written for
+  // Each metadata write rewrites the replay: a replay that cannot be saved says so once.
+  int recordings_ = 0;       // recordings stopped so far
+  int failureLogged_ = -1;   // the recording whose failure to save was last reported
   ControlProbes probes_;
   bool recording_ = false;
   bool playerMissingReported_ = false;

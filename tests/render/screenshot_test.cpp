@@ -215,6 +215,41 @@ TEST_F(SceneShot, CarCastsAShadowAwayFromTheLight) {
   EXPECT_NEAR(lit.luma(), open.luma(), 0.05f) << "ground outside the shadow is evenly lit";
 }
 
+TEST_F(SceneShot, AStillSceneKeepsItsShadowMapUntilACasterMoves) {
+  Screenshot first, still, moved, back;
+  ASSERT_TRUE(runtime->CaptureFrame(first));
+  ASSERT_TRUE(runtime->CaptureFrame(still));
+  EXPECT_FALSE(runtime->renderer().stats().shadowMapDrawn) << "nothing moved, the map is kept";
+  EXPECT_TRUE(still.rgba == first.rgba) << "a kept map draws the same picture";
+
+  // The car steps a metre to the left: its shadow follows it at once.
+  Transform& car = engine->Find("Car")->transform();
+  const Vec3 at = car.localPosition;
+  car.localPosition = at + Vec3(-1, 0, 0);
+  ASSERT_TRUE(runtime->CaptureFrame(moved));
+  EXPECT_TRUE(runtime->renderer().stats().shadowMapDrawn);
+  const Vec2 oldShade = ProjectPitched({1.5f, 0, 0}, kEye, kPitch, kFov, kW, kH);
+  EXPECT_GT(Patch(moved, int(oldShade.x), int(oldShade.y), 2).luma(), Patch(first, int(oldShade.x), int(oldShade.y), 2).luma() * 1.2f)
+      << "the ground the car shaded before is lit now";
+
+  // Back where it was: the same picture as before, with a freshly drawn map.
+  car.localPosition = at;
+  ASSERT_TRUE(runtime->CaptureFrame(back));
+  EXPECT_TRUE(runtime->renderer().stats().shadowMapDrawn);
+  EXPECT_TRUE(back.rgba == first.rgba);
+
+  // Another mesh in the same place is drawn too (the car's, so that no new mesh is uploaded).
+  MeshRenderer& mr = *engine->Find("BlueBox")->GetComponent<MeshRenderer>();
+  const auto mesh = mr.mesh;
+  mr.mesh = engine->Find("Car")->GetComponent<MeshRenderer>()->mesh;
+  ASSERT_TRUE(runtime->CaptureFrame(back));
+  EXPECT_TRUE(runtime->renderer().stats().shadowMapDrawn);
+  mr.mesh = mesh;
+  ASSERT_TRUE(runtime->CaptureFrame(back));
+  EXPECT_TRUE(runtime->renderer().stats().shadowMapDrawn);
+  EXPECT_TRUE(back.rgba == first.rgba);
+}
+
 TEST_F(SceneShot, EveryLanguageLineShowsItsOwnGlyphs) {
   ASSERT_EQ(lines.size(), std::size(kLines));
   std::vector<std::set<std::pair<int, int>>> masks;

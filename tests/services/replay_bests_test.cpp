@@ -298,3 +298,32 @@ TEST(ResetProgress, ABestsLinkIsRemovedNotWhatItPointsAt) {
 }
 
 } // namespace
+
+namespace {
+
+// A replay folder that cannot be made (a file stands at its place): each replay says so once,
+// though the results write its metadata five times, and the next replay says so again.
+TEST(ReplayFiles, AReplayThatCannotBeSavedSaysSoOncePerReplay) {
+  TempDir dir;
+  Engine e;
+  GameObject& car = e.CreateObject("Car");
+  car.tag = "Player";
+  std::ofstream(dir.File("replays")) << "a file, not a folder";
+  ReplayRecorder recorder(e, dir.path() / "replays");
+  auto failures = [&] {
+    int n = 0;
+    for (const auto& line : e.log.Lines()) n += line.text.find("the replay stays in memory only") != std::string::npos;
+    return n;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    recorder.StartRecording();
+    e.RunSeconds(0.2f, kFrame);
+    recorder.StopRecording();
+    for (const char* key : {"Event", "Medal", "Rank", "Stars", "Time"}) recorder.SetMetadata(key, "1");
+    EXPECT_EQ(failures(), run);
+    ASSERT_NE(recorder.LastRecording(), nullptr);
+    EXPECT_FALSE(recorder.LastRecording()->samples.empty()); // still there to play
+  }
+}
+
+} // namespace

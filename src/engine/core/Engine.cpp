@@ -210,7 +210,8 @@ void Engine::ProcessDestroyed() {
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->life_; });
   // Destroyed components stay owned by objects that live on; drop them now.
   for (auto& o : objects_)
-    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    if (std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; }) > 0)
+      o->ForgetLookups();
 }
 
 bool Engine::Findable(const GameObject& o) const {

@@ -156,6 +156,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
   components_.push_back(std::move(c));
+  ForgetLookups();
   engine_->Register(raw);
 }
 

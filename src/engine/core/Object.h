@@ -4,6 +4,7 @@
 //   Transform   local position / rotation / scale, parent and ordered children
 //   GameObject  name, tag, layer, active flag, transform, components
 //   Component   base of every behaviour; lifecycle callbacks, routines, schedules
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -194,11 +195,24 @@ public:
     Attach(std::move(c));
     return ref;
   }
+  // The first live component that is a T. Per-frame code asks the same few questions of
+  // the same objects, so the last answers are kept (a dynamic_cast over every component
+  // was a few percent of a headless frame); adding a component forgets them.
   template <class T> T* GetComponent() const {
+    const void* key = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.key == key && (!l.owner || !l.owner->destroyed_)) return static_cast<T*>(l.found);
+    Component* owner = nullptr;
+    T* found = nullptr;
     for (auto& c : components_)
       if (!c->destroyed_)
-        if (auto* p = dynamic_cast<T*>(c.get())) return p;
-    return nullptr;
+        if (auto* p = dynamic_cast<T*>(c.get())) {
+          owner = c.get();
+          found = p;
+          break;
+        }
+    Remember(key, owner, found);
+    return found;
   }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
@@ -225,6 +239,18 @@ private:
   }
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
+  // Kept answers of GetComponent: the type asked for, the component found (null: none).
+  struct Lookup {
+    const void* key = nullptr;
+    Component* owner = nullptr;
+    void* found = nullptr;
+  };
+  void Remember(const void* key, Component* owner, void* found) const {
+    lookups_[nextLookup_] = {key, owner, found};
+    nextLookup_ = uint8_t((nextLookup_ + 1) % kLookups);
+  }
+  void ForgetLookups() { lookups_ = {}; }
+  static constexpr int kLookups = 4;
 
   Engine* engine_;
   Transform transform_;
@@ -234,6 +260,8 @@ private:
   bool activeInHierarchy_ = true;
   bool survivesLoads_ = false;
   bool destroyPending_ = false;
+  mutable std::array<Lookup, kLookups> lookups_{};
+  mutable uint8_t nextLookup_ = 0;
 };
 
 template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }

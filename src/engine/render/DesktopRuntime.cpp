@@ -85,8 +85,8 @@ std::string FormatBench(const BenchResult& r) {
   out += line("glFinish + swap", r.wait);
   out += line("game update (no rendering)", r.update);
   out += line("CPU, all threads", r.cpu);
-  std::snprintf(buf, sizeof buf, "  last frame: %d meshes, %d particles, %d trail segments, %d UI quads\n", r.meshes,
-                r.particles, r.trailSegments, r.uiQuads);
+  std::snprintf(buf, sizeof buf, "  last frame: %d meshes, %d particles, %d trail segments, %d UI quads; shadow map drawn in %d of %d frames\n", r.meshes,
+                r.particles, r.trailSegments, r.uiQuads, r.shadowMapsDrawn, r.frames);
   out += buf;
   return out;
 }
@@ -546,6 +546,7 @@ BenchResult DesktopRuntime::Bench(int frames, float frameSeconds) {
     engine_.Frame(frameSeconds);
     double total = MsBetween(t0, Clock::now());
     cpu.push_back(1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC);
+    r.shadowMapsDrawn += renderer_->stats().shadowMapDrawn;
     const RenderStats& s = renderer_->stats();
     frame.push_back(total);
     build.push_back(s.buildMs);

@@ -75,6 +75,7 @@ struct BenchResult {
   TimingSummary cpu;      // the process's CPU time in the frame, every thread (a software
                           // rasteriser spreads the pixels over its own threads)
   int scalePercent = 100; // the 3-D scene's render scale
+  int shadowMapsDrawn = 0; // frames that drew the shadow map (the others kept the last one)
   int meshes = 0, particles = 0, trailSegments = 0, uiQuads = 0; // in the last frame
 };
 std::string FormatBench(const BenchResult& r);

@@ -252,6 +252,8 @@ void GlRenderer::Unload() {
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   shadowFbo_ = shadowTex_ = 0;
   shadowTexSize_ = 0;
+  shadowMapValid_ = false;
+  shadowCasters_.clear();
   if (fxVbo_) glDeleteBuffers(1, &fxVbo_);
   if (fxIbo_) glDeleteBuffers(1, &fxIbo_);
   if (fxVao_) glDeleteVertexArrays(1, &fxVao_);
@@ -338,6 +340,7 @@ void GlRenderer::Build(Engine& engine, int width, int height) {
   additive_.clear();
   trails_.clear();
   stats_.meshesDrawn = stats_.shadowCasters = stats_.particles = stats_.trailSegments = 0;
+  stats_.shadowMapDrawn = false;
 
   Camera* camera = nullptr;
   for (Camera* c : engine.FindObjectsOfType<Camera>())
@@ -618,6 +621,29 @@ void GlRenderer::DrawFx(const std::vector<FxVertex>& verts, GLuint vao, GLuint v
   glBindVertexArray(0);
 }
 
+bool GlRenderer::SameShadowCasters(const std::vector<const GpuMesh*>& gpu) const {
+  if (shadowViewProj_ != lightViewProj_) return false;
+  size_t k = 0;
+  for (size_t i = 0; i < draws_.size(); ++i) {
+    if (!draws_[i].castShadows) continue;
+    if (k == shadowCasters_.size()) return false;
+    const ShadowCaster& c = shadowCasters_[k++];
+    // The same mesh object (not a new one at the same address), placed and culled the same.
+    const std::weak_ptr<const Mesh>& now = gpu[i]->source;
+    if (c.mesh.expired() || c.mesh.owner_before(now) || now.owner_before(c.mesh)) return false;
+    if (c.model != draws_[i].model || c.culled != (cullBackFaces && gpu[i]->closed)) return false;
+  }
+  return k == shadowCasters_.size();
+}
+
+void GlRenderer::RememberShadowCasters(const std::vector<const GpuMesh*>& gpu) {
+  shadowCasters_.clear();
+  for (size_t i = 0; i < draws_.size(); ++i)
+    if (draws_[i].castShadows) shadowCasters_.push_back({gpu[i]->source, draws_[i].model, cullBackFaces && gpu[i]->closed});
+  shadowViewProj_ = lightViewProj_;
+  shadowMapValid_ = true;
+}
+
 void GlRenderer::Submit(int width, int height) {
   // Meshes that no renderer holds any more give their buffers back, now and then.
   if (frame_ % 120 == 0)
@@ -662,6 +688,7 @@ void GlRenderer::Submit(int width, int height) {
 
   // Shadow pass.
   bool shadowPass = shadowsOn_ && stats_.shadowCasters > 0;
+  bool keptShadowMap = false;
   if (shadowPass) {
     if (shadowTexSize_ != shadowSize_) {
       if (!shadowTex_) glGenTextures(1, &shadowTex_);
@@ -686,7 +713,9 @@ void GlRenderer::Submit(int width, int height) {
         shadowPass = false;
       }
       shadowTexSize_ = shadowSize_;
+      shadowMapValid_ = false;
     }
+    if (shadowPass && shadowMapValid_ && SameShadowCasters(gpu)) shadowPass = false, keptShadowMap = true;
     if (shadowPass) {
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
       glViewport(0, 0, shadowSize_, shadowSize_);
@@ -707,9 +736,13 @@ void GlRenderer::Submit(int width, int height) {
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
       glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_);
+      RememberShadowCasters(gpu);
       glViewport(0, 0, width, height);
     }
   }
+
+  stats_.shadowMapDrawn = shadowPass;
+  shadowPass = shadowPass || keptShadowMap;
 
   // Scene.
   Mat4 viewProj = projection_ * view_;

@@ -31,6 +31,7 @@ struct RenderStats {
   int particles = 0;
   int trailSegments = 0;
   int uiQuads = 0;
+  bool shadowMapDrawn = false; // false when nothing that casts moved and the last map was kept
   float sceneScale = 1;  // the share of the target's size the 3-D scene was drawn at
   double buildMs = 0;    // CPU: gathering the scene into draw lists (no GL calls)
   double submitMs = 0;   // issuing GL commands (llvmpipe also rasterises inside some of them)
@@ -90,6 +91,8 @@ private:
   const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void DrawFx(const std::vector<FxVertex>& verts, GLuint vao, GLuint vbo, size_t& vboBytes, float softStart);
   void EnsureQuadIndices(size_t quads);
+  bool SameShadowCasters(const std::vector<const GpuMesh*>& gpu) const;
+  void RememberShadowCasters(const std::vector<const GpuMesh*>& gpu);
 
   Log* log_;
   UiRenderer ui_;
@@ -125,6 +128,16 @@ private:
   long long frame_ = 0;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowTexSize_ = 0;
+  // What the shadow map holds: the light's view and each caster as drawn. A frame where all of
+  // it reads the same keeps the map (a paused or waiting screen redraws no shadows).
+  struct ShadowCaster {
+    std::weak_ptr<const Mesh> mesh;
+    Mat4 model;
+    bool culled;
+  };
+  std::vector<ShadowCaster> shadowCasters_;
+  Mat4 shadowViewProj_{1.0f};
+  bool shadowMapValid_ = false;
   GLuint fxVao_ = 0, fxVbo_ = 0, fxIbo_ = 0;
   // The scene's own target when renderScale < 1.
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;

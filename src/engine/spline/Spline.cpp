@@ -95,6 +95,7 @@ bool Spline::Stale() const {
 void Spline::Rebuild() const {
   built_ = true;
   memoValid_ = false;
+  std::fill(std::begin(lastCand_), std::end(lastCand_), -1);
   builtPoints_ = points;
   builtClosed_ = closed;
   builtSamples_ = samplesPerSegment;
@@ -144,6 +145,19 @@ void Spline::Rebuild() const {
     for (int c = first; c <= last; ++c) b.radius = std::max(b.radius, glm::length(fine_[size_t(coarse_[size_t(c)])].position - b.center));
     b.radius = b.radius * 1.0001f + 1e-3f;
     blocks_.push_back(b);
+  }
+  chunks_.clear();
+  for (int c = 0; c < coarseSegs; ++c) {
+    const int first = coarse_[size_t(c)], last = coarse_[size_t(c + 1)];
+    Vec3 lo = fine_[size_t(first)].position, hi = lo;
+    for (int i = first; i <= last; ++i) {
+      lo = glm::min(lo, fine_[size_t(i)].position);
+      hi = glm::max(hi, fine_[size_t(i)].position);
+    }
+    Block b{(lo + hi) * 0.5f, 0};
+    for (int i = first; i <= last; ++i) b.radius = std::max(b.radius, glm::length(fine_[size_t(i)].position - b.center));
+    b.radius = b.radius * 1.0001f + 1e-3f;
+    chunks_.push_back(b);
   }
 }
 
@@ -234,6 +248,62 @@ SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) cons
   return best;
 }
 
+bool Spline::RefineCandidates(Vec3 p, const int* cand, int count, SplineSample& out) const {
+  const int segCount = int(fine_.size()) - 1; // fine segments
+  // A fine segment measured once for this query is not measured again: it could not beat the
+  // best so far, as only a strictly nearer point wins.
+  if (measured_.size() != size_t(segCount) || ++query_ == 0) {
+    measured_.assign(size_t(segCount), 0);
+    query_ = 1;
+  }
+  float bestD = std::numeric_limits<float>::infinity();
+  bool found = false;
+  for (int n = 0; n < count; ++n) {
+    const int c = cand[n];
+    if (c < 0) continue;
+    const int first = coarse_[size_t(c)] - kCoarseStride, last = coarse_[size_t(c + 1)] + kCoarseStride;
+    for (int j = first; j < last; ++j) {
+      int i = j;
+      if (closed) {
+        if (i < 0) i += segCount;
+        if (i < 0 || i >= segCount) i = ((j % segCount) + segCount) % segCount;
+      } else if (j < 0 || j >= segCount) {
+        continue;
+      }
+      // At the start of a coarse segment's fine run (or of the range): pass over the run when
+      // its sphere lies farther than the best so far.
+      if (i % kCoarseStride == 0 || j == first) {
+        const Block& run = chunks_[size_t(i / kCoarseStride)];
+        const float gap = glm::length(p - run.center) - run.radius;
+        if (gap > 0 && gap * gap > bestD * 1.0001f + 1e-6f) {
+          const int runEnd = std::min(coarse_[size_t(i / kCoarseStride + 1)], segCount); // fine index past the run
+          j += std::max(0, std::min(runEnd - i, last - j) - 1);
+          continue;
+        }
+      }
+      if (measured_[size_t(i)] == query_) continue;
+      measured_[size_t(i)] = query_;
+      const Sample& a = fine_[size_t(i)];
+      const Sample& b = fine_[size_t(i + 1)];
+      float f = ClosestFraction(a.position, b.position, p);
+      Vec3 q = a.position + (b.position - a.position) * f;
+      Vec3 diff = p - q;
+      float d2 = glm::dot(diff, diff);
+      if (d2 < bestD) {
+        bestD = d2;
+        out.point = q;
+        Vec3 dir = b.position - a.position;
+        float len = glm::length(dir);
+        out.tangent = len > 0 ? dir / len : vec3::forward;
+        out.distance = a.distance + (b.distance - a.distance) * f;
+        out.segment = a.segment;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
 SplineSample Spline::Project(Vec3 p) const {
   if (Stale()) Rebuild();
   // The car's projector, the finish gate and the bot ask for the same point in one frame:
@@ -274,7 +344,19 @@ SplineSample Spline::Nearest(Vec3 p) const {
   // holds none and is passed over. The candidates, and their order, are those of a full scan.
   float bound = std::numeric_limits<float>::infinity();
   const size_t blockCount = blocks_.size();
-  if (skipFarBlocks && blockCount > 2 && coarseSegs >= kCandidates) {
+  const bool warm = skipFarBlocks && std::all_of(std::begin(lastCand_), std::end(lastCand_),
+                                                 [&](int c) { return c >= 0 && c < coarseSegs; });
+  if (warm && blockCount > 2 && coarseSegs >= kCandidates) {
+    // Four distinct coarse segments: the farthest of them is at least as far as the fourth
+    // nearest of all.
+    float far = 0;
+    for (int c : lastCand_) {
+      const float d2 = coarseDistSq(c);
+      far = std::isfinite(d2) ? std::max(far, d2) : std::numeric_limits<float>::infinity();
+    }
+    if (std::isfinite(far)) bound = far * 1.0001f + 1e-6f;
+  }
+  if (!std::isfinite(bound) && skipFarBlocks && blockCount > 2 && coarseSegs >= kCandidates) {
     size_t nearest = 0;
     float nearestD = std::numeric_limits<float>::infinity();
     for (size_t b = 0; b < blockCount; ++b)
@@ -315,16 +397,21 @@ SplineSample Spline::Nearest(Vec3 p) const {
 
   // Refine: the fine segments under each candidate plus one coarse step either side, so a
   // nearest point just past a coarse vertex is still found.
-  float bestD = std::numeric_limits<float>::infinity();
   bool found = false;
-  for (int c : cand) {
-    if (c < 0) continue;
-    float d = bestD;
-    SplineSample s = Refine(p, coarse_[size_t(c)] - kCoarseStride, coarse_[size_t(c + 1)] + kCoarseStride, d);
-    if (d < bestD) {
-      bestD = d;
-      out = s;
-      found = true;
+  if (skipFarBlocks) {
+    found = RefineCandidates(p, cand.data(), kCandidates, out);
+    std::copy(cand.begin(), cand.end(), std::begin(lastCand_));
+  } else {
+    float bestD = std::numeric_limits<float>::infinity();
+    for (int c : cand) {
+      if (c < 0) continue;
+      float d = bestD;
+      SplineSample s = Refine(p, coarse_[size_t(c)] - kCoarseStride, coarse_[size_t(c + 1)] + kCoarseStride, d);
+      if (d < bestD) {
+        bestD = d;
+        out = s;
+        found = true;
+      }
     }
   }
   if (!found) {

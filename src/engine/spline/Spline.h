@@ -50,6 +50,10 @@ private:
   Vec3 Control(int i) const;
   SplineSample Refine(Vec3 p, int firstFine, int lastFine, float& bestDistSq) const;
   SplineSample Nearest(Vec3 p) const; // Project without the memo
+  // The fine pass of a projection over the candidates' neighbourhoods, each fine segment
+  // measured at most once and chunks that cannot hold a nearer point passed over; the answer
+  // is the one Refine gives candidate by candidate.
+  bool RefineCandidates(Vec3 p, const int* cand, int count, SplineSample& out) const;
 
   mutable std::vector<Sample> fine_;
   mutable std::vector<int> coarse_;   // indices into fine_, every few samples
@@ -58,6 +62,12 @@ private:
     float radius; // holds every coarse segment of the block
   };
   mutable std::vector<Block> blocks_; // consecutive coarse segments, a sphere round each
+  mutable std::vector<Block> chunks_; // the fine samples under each coarse segment, a sphere round each
+  // The coarse candidates of the last projection: the car moves little between two, so the
+  // farthest of them, measured again, bounds the new candidates without a pass over all blocks.
+  mutable int lastCand_[4] = {-1, -1, -1, -1};
+  mutable std::vector<unsigned> measured_; // per fine segment: the last query that measured it
+  mutable unsigned query_ = 0;
   mutable std::vector<Vec3> builtPoints_;
   mutable bool builtClosed_ = true;
   mutable int builtSamples_ = 0;

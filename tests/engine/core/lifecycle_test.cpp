@@ -214,6 +214,42 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNull) {
   EXPECT_EQ(log[log.size() - 2], "child:OnDisable");
 }
 
+// GetComponent keeps its last answers: they must follow components added and destroyed, both
+// for a type that was found and for one that was not, and through a base class.
+TEST(Lifecycle, GetComponentFollowsComponentsAddedAndDestroyed) {
+  struct Base : Component {};
+  struct First : Base {};
+  struct Second : Base {};
+  Engine e;
+  GameObject& o = e.CreateObject("holder");
+  EXPECT_EQ(o.GetComponent<Base>(), nullptr);
+  EXPECT_EQ(o.GetComponent<Second>(), nullptr);
+  First& a = o.AddComponent<First>();
+  EXPECT_EQ(o.GetComponent<Base>(), &a); // asked before, absent then
+  EXPECT_EQ(o.GetComponent<Second>(), nullptr);
+  Second& b = o.AddComponent<Second>();
+  EXPECT_EQ(o.GetComponent<Second>(), &b);
+  EXPECT_EQ(o.GetComponent<Base>(), &a); // still the first one
+  // More types than the kept answers, asked in turn: every answer stays right.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(o.GetComponent<Component>(), &a);
+    EXPECT_EQ(o.GetComponent<First>(), &a);
+    EXPECT_EQ(o.GetComponent<Second>(), &b);
+    EXPECT_EQ(o.GetComponent<Base>(), &a);
+    EXPECT_EQ(o.GetComponent<Journal>(), nullptr);
+  }
+  e.Destroy(a);
+  e.Frame(0.01f);
+  EXPECT_EQ(o.GetComponent<First>(), nullptr);
+  EXPECT_EQ(o.GetComponent<Base>(), &b);
+  EXPECT_EQ(o.GetComponent<Component>(), &b);
+  e.Destroy(b);
+  EXPECT_EQ(o.GetComponent<Second>(), &b); // until the end of the frame
+  e.Frame(0.01f);
+  EXPECT_EQ(o.GetComponent<Second>(), nullptr);
+  EXPECT_EQ(o.GetComponent<Base>(), nullptr);
+}
+
 TEST(Lifecycle, FindSeesActiveObjectsOnlyAndFindByTypeSeesEnabledComponents) {
   struct Marker : Component {};
   Engine e;

@@ -143,26 +143,44 @@ TEST(Spline, ProjectionMatchesADenseScan) {
   }
 }
 
-// Passing over far blocks of the line changes no answer, bit for bit: near the line, far from
-// it, between the two straights of a hairpin, on an open line, and on the line's own samples.
+// Passing over far blocks of the line, starting from the last answer's candidates and
+// measuring each fine segment once change no answer, bit for bit: near the line, far from it,
+// between the two straights of a hairpin, on an open line, on the line's own samples, along
+// a car's path (small steps, then a jump), and with a fine density that leaves a short last
+// run at the seam.
 TEST(Spline, SkippingFarBlocksGivesTheSameAnswersAsMeasuringEverySegment) {
   struct Case {
     const char* name;
     std::vector<Vec3> pts;
     bool closed;
     float spread;
-  } cases[] = {{"wobbly loop", Wobbly(40, 100), true, 300}, {"hairpin", Hairpin(), true, 60},
-               {"open wobbly", Wobbly(25, 60), false, 150}, {"small loop", Wobbly(6, 10), true, 30}};
+    int samplesPerSegment;
+  } cases[] = {{"wobbly loop", Wobbly(40, 100), true, 300, 32}, {"hairpin", Hairpin(), true, 60, 32},
+               {"open wobbly", Wobbly(25, 60), false, 150, 32}, {"small loop", Wobbly(6, 10), true, 30, 32},
+               {"uneven density", Wobbly(40, 100), true, 300, 13}, {"open hairpin", Hairpin(), false, 60, 5}};
   for (const Case& c : cases) {
     Engine e;
-    Spline& fast = MakeSpline(e, c.pts, c.closed);
-    Spline& full = MakeSpline(e, c.pts, c.closed);
+    Spline& fast = e.CreateObject("Fast").AddComponent<Spline>();
+    Spline& full = e.CreateObject("Full").AddComponent<Spline>();
+    fast.samplesPerSegment = full.samplesPerSegment = c.samplesPerSegment;
+    fast.SetPoints(c.pts, c.closed);
+    full.SetPoints(c.pts, c.closed);
     full.skipFarBlocks = false;
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-c.spread, c.spread);
     std::vector<Vec3> queries;
     for (int i = 0; i < 400; ++i) queries.push_back(Vec3(u(rng), u(rng) * 0.05f, u(rng)));
     for (const Spline::Sample& q : fast.polyline()) queries.push_back(q.position + Vec3(0.3f, 0, -0.2f));
+    // A car's path: weaving either side of the line in steps of a few tens of centimetres.
+    const auto& line = fast.polyline();
+    for (size_t k = 0; k + 1 < line.size(); ++k)
+      for (int step = 0; step < 4; ++step) {
+        const float f = float(step) / 4.0f;
+        const Vec3 at = line[k].position + (line[k + 1].position - line[k].position) * f;
+        queries.push_back(at + Vec3(4.0f * std::sin(float(k) * 0.21f + f), 0.4f, 3.0f * std::cos(float(k) * 0.17f)));
+      }
+    queries.push_back(Vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0)); // then on again from nowhere
+    queries.push_back(line.front().position + Vec3(1, 0, 1));
     for (size_t i = 0; i < queries.size(); ++i) {
       const SplineSample a = fast.Project(queries[i]), b = full.Project(queries[i]);
       ASSERT_EQ(a.segment, b.segment) << c.name << " query " << i;
