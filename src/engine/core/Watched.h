@@ -30,6 +30,9 @@ public:
   template <class U> Watched& operator/=(const U& v) { return *this = static_cast<const T&>(*this) / v; }
   // Read-only indexing: an indexed write would not be seen.
   template <class I> decltype(auto) operator[](I i) const { return static_cast<const T&>(*this)[i]; }
+  // A pointer's own writers would not be seen either: assign instead (`p = nullptr`).
+  template <class... A> void reset(A&&...) = delete;
+  template <class... A> void swap(A&&...) = delete;
   const T& value() const { return *this; }
 
 private:
