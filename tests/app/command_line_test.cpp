@@ -2,12 +2,11 @@
 // with a message that names it and exit code 2, before anything is written to the save.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 namespace cs {
@@ -16,14 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string RunGame(const std::string& args, int& code) {
-  std::string out;
-  FILE* p = popen((std::string("'") + CS_GAME_EXE + "' " + args + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  const int status = pclose(p);
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  ShellResult r = Shell(ShellQuote(CS_GAME_EXE) + " " + args);
+  code = r.code;
+  return r.output;
 }
 
 TEST(CommandLine, AWordTheGameCannotUseStopsItBeforeTheSaveIsTouched) {

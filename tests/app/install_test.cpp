@@ -3,14 +3,11 @@
 // a process loads: a headless run none of the window's.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 namespace cs {
@@ -18,35 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string output; // stdout and stderr
-};
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(Install, TheInstalledGameHasItsDataEntryAndIconAndRunsFromThere) {
   TempDir tmp;
   const fs::path prefix = tmp.path() / "prefix";
-  Result install = Shell("cmake --install " + Quote(CS_BUILD_DIR) + " --prefix " + Quote(prefix));
+  ShellResult install = Shell("cmake --install " + ShellQuote(CS_BUILD_DIR) + " --prefix " + ShellQuote(prefix));
   ASSERT_EQ(install.code, 0) << install.output;
 
   const fs::path exe = prefix / "bin" / "countersteer";
@@ -57,21 +29,21 @@ TEST(Install, TheInstalledGameHasItsDataEntryAndIconAndRunsFromThere) {
         prefix / "share/icons/hicolor/256x256/apps/countersteer.png"})
     EXPECT_TRUE(fs::exists(f)) << f;
 
-  const std::string entry = ReadFile(prefix / "share/applications/countersteer.desktop");
+  const std::string entry = ReadBytes(prefix / "share/applications/countersteer.desktop");
   EXPECT_NE(entry.find("\nExec=" + exe.string() + "\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=countersteer\n"), std::string::npos) << entry;
   if (Shell("command -v desktop-file-validate").code == 0) {
-    Result v = Shell("desktop-file-validate " + Quote(prefix / "share/applications/countersteer.desktop"));
+    ShellResult v = Shell("desktop-file-validate " + ShellQuote(prefix / "share/applications/countersteer.desktop"));
     EXPECT_EQ(v.code, 0) << v.output;
     EXPECT_EQ(v.output, "") << "no warnings either";
   }
 
-  Result check = Shell(Quote(exe) + " --check-content");
+  ShellResult check = Shell(ShellQuote(exe) + " --check-content");
   EXPECT_EQ(check.code, 0) << check.output;
   EXPECT_NE(check.output.find("content of " + (prefix / "share/countersteer/data").string() + ":"), std::string::npos)
       << check.output;
 
-  Result run = Shell(Quote(exe) + " --headless --bot --event TheOval_Event_1 --store " + Quote(tmp.path() / "save.db"));
+  ShellResult run = Shell(ShellQuote(exe) + " --headless --bot --event TheOval_Event_1 --store " + ShellQuote(tmp.path() / "save.db"));
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_NE(run.output.find("event=TheOval_Event_1 medal="), std::string::npos) << run.output;
 }
@@ -109,7 +81,7 @@ TEST(Install, AMovedBuildFindsItsDataOrSaysWhereItLooked) {
         for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
       return s;
     };
-    Result r = Shell(Quote(moved / "countersteer") + " " + fill(c.args));
+    ShellResult r = Shell(ShellQuote(moved / "countersteer") + " " + fill(c.args));
     EXPECT_EQ(r.code, c.code) << r.output;
     EXPECT_NE(r.output.find(fill(c.says)), std::string::npos) << r.output;
   }
@@ -119,14 +91,14 @@ TEST(Install, AMovedBuildFindsItsDataOrSaysWhereItLooked) {
 // the fifty it brings are opened by a window's first call, never by a headless run.
 TEST(Install, AHeadlessRunLoadsNoWindowLibraryAndAPictureLoadsItWhenItOpensTheWindow) {
   TempDir tmp;
-  const std::string game = "LD_DEBUG=files " + Quote(CS_GAME_EXE) + " --store " + Quote(tmp.path() / "save.db");
-  Result headless = Shell(game + " --headless --bot --scene TestGround --seconds 1");
+  const std::string game = "LD_DEBUG=files " + ShellQuote(CS_GAME_EXE) + " --store " + ShellQuote(tmp.path() / "save.db");
+  ShellResult headless = Shell(game + " --headless --bot --scene TestGround --seconds 1");
   ASSERT_EQ(headless.code, 0) << headless.output;
   EXPECT_NE(headless.output.find("file=libsqlite3"), std::string::npos) << "the loader's list is read";
   EXPECT_EQ(headless.output.find("libSDL2"), std::string::npos) << headless.output;
   // The GL driver keeps a few small allocations to the end of the process, as in every window
   // test; under the address sanitizer the leak check would fail the run for them.
-  Result picture = Shell("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " + game + " --screenshot " + Quote(tmp.path() / "shot.png") + " --frames 1");
+  ShellResult picture = Shell("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " + game + " --screenshot " + ShellQuote(tmp.path() / "shot.png") + " --frames 1");
   ASSERT_EQ(picture.code, 0) << picture.output;
   EXPECT_NE(picture.output.find("file=libSDL2"), std::string::npos) << picture.output;
   EXPECT_TRUE(fs::exists(tmp.path() / "shot.png"));

@@ -4,15 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 namespace cs {
@@ -21,21 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string RunGame(const std::string& cmd, int& code) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  const int status = pclose(p);
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  ShellResult r = Shell(cmd);
+  code = r.code;
+  return r.output;
 }
 
 TEST(SecondInstance, PlaysWithoutWritingTheSaveTheFirstHolds) {
@@ -47,7 +32,7 @@ TEST(SecondInstance, PlaysWithoutWritingTheSaveTheFirstHolds) {
   std::string first = RunGame(game, code);
   ASSERT_EQ(code, 0) << first;
   ASSERT_NE(first.find("medal="), std::string::npos) << first;
-  const std::string saved = Bytes(save);
+  const std::string saved = ReadBytes(save);
   ASSERT_FALSE(saved.empty());
 
   // The first game, still running: it holds the lock beside its save.
@@ -59,7 +44,7 @@ TEST(SecondInstance, PlaysWithoutWritingTheSaveTheFirstHolds) {
   EXPECT_NE(second.find("medal="), std::string::npos) << "it still plays\n" << second;
   EXPECT_NE(second.find("is in use by another Countersteer"), std::string::npos) << second;
   EXPECT_NE(second.find("game services are off in this window"), std::string::npos) << second;
-  EXPECT_EQ(Bytes(save), saved) << "the second game wrote the first one's save";
+  EXPECT_EQ(ReadBytes(save), saved) << "the second game wrote the first one's save";
   EXPECT_FALSE(fs::exists(save.string() + ".bak.new"));
   ::close(fd);
 
