@@ -199,6 +199,23 @@ float CurveShare(float percent, bool closed) {
   return closed ? percent - std::floor(percent) : Clamp01(percent);
 }
 
+// Measures p against the fine segment a-b; a strictly nearer point becomes the best so far.
+bool TakeIfNearer(const Spline::Sample& a, const Spline::Sample& b, Vec3 p, float& bestDistSq, SplineSample& best) {
+  const float f = ClosestFraction(a.position, b.position, p);
+  const Vec3 q = a.position + (b.position - a.position) * f;
+  const Vec3 diff = p - q;
+  const float d2 = glm::dot(diff, diff);
+  if (!(d2 < bestDistSq)) return false;
+  bestDistSq = d2;
+  best.point = q;
+  const Vec3 dir = b.position - a.position;
+  const float len = glm::length(dir);
+  best.tangent = len > 0 ? dir / len : vec3::forward;
+  best.distance = a.distance + (b.distance - a.distance) * f;
+  best.segment = a.segment;
+  return true;
+}
+
 } // namespace
 
 Vec3 Spline::Evaluate(float percent) const {
@@ -229,21 +246,7 @@ SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) cons
       i = ((j % segCount) + segCount) % segCount;
     else if (j < 0 || j >= segCount)
       continue;
-    const Sample& a = fine_[size_t(i)];
-    const Sample& b = fine_[size_t(i + 1)];
-    float f = ClosestFraction(a.position, b.position, p);
-    Vec3 q = a.position + (b.position - a.position) * f;
-    Vec3 diff = p - q;
-    float d2 = glm::dot(diff, diff);
-    if (d2 < bestDistSq) {
-      bestDistSq = d2;
-      best.point = q;
-      Vec3 dir = b.position - a.position;
-      float len = glm::length(dir);
-      best.tangent = len > 0 ? dir / len : vec3::forward;
-      best.distance = a.distance + (b.distance - a.distance) * f;
-      best.segment = a.segment;
-    }
+    TakeIfNearer(fine_[size_t(i)], fine_[size_t(i + 1)], p, bestDistSq, best);
   }
   return best;
 }
@@ -283,22 +286,7 @@ bool Spline::RefineCandidates(Vec3 p, const int* cand, int count, SplineSample& 
       }
       if (measured_[size_t(i)] == query_) continue;
       measured_[size_t(i)] = query_;
-      const Sample& a = fine_[size_t(i)];
-      const Sample& b = fine_[size_t(i + 1)];
-      float f = ClosestFraction(a.position, b.position, p);
-      Vec3 q = a.position + (b.position - a.position) * f;
-      Vec3 diff = p - q;
-      float d2 = glm::dot(diff, diff);
-      if (d2 < bestD) {
-        bestD = d2;
-        out.point = q;
-        Vec3 dir = b.position - a.position;
-        float len = glm::length(dir);
-        out.tangent = len > 0 ? dir / len : vec3::forward;
-        out.distance = a.distance + (b.distance - a.distance) * f;
-        out.segment = a.segment;
-        found = true;
-      }
+      if (TakeIfNearer(fine_[size_t(i)], fine_[size_t(i + 1)], p, bestD, out)) found = true;
     }
   }
   return found;
