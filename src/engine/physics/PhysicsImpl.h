@@ -122,6 +122,10 @@ struct BodyRec {
   Quat stepRotation{1, 0, 0, 0};
   Vec3 previousPosition{0, 0, 0};
   Quat previousRotation{1, 0, 0, 0};
+  // The Bullet body's rotation as a quaternion (Bullet keeps a matrix), while it is known:
+  // a step's driving code asks for it many times.
+  Quat rotation{1, 0, 0, 0};
+  bool rotationKnown = false;
   bool warnedMass = false;
   bool warnedValue = false;
   bool warnedDrag = false;

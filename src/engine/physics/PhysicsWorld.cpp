@@ -648,6 +648,7 @@ void PhysicsWorld::Impl::SetBodyPlacement(BodyRec& b, Vec3 p, Quat q, bool telep
   btTransform tr = MakeTransform(p, q);
   btRigidBody& body = *b.body;
   body.setWorldTransform(tr);
+  b.rotationKnown = false;
   body.setInterpolationWorldTransform(tr); // a kinematic body gets no velocity from a teleport
   body.updateInertiaTensor();
   if (b.inWorld) world->updateSingleAabb(&body);
@@ -913,6 +914,8 @@ void PhysicsWorld::Step(float dt) {
     b.previousRotation = b.stepRotation;
     b.stepPosition = FromBt(body.getWorldTransform().getOrigin());
     b.stepRotation = FromBt(body.getWorldTransform().getRotation());
+    b.rotation = b.stepRotation;
+    b.rotationKnown = true;
     if (b.kinematic) continue;
     Rigidbody& rb = *b.component;
     float drag = rb.drag, angularDrag = rb.angularDrag;
@@ -926,11 +929,8 @@ void PhysicsWorld::Step(float dt) {
     }
     body.setLinearVelocity(body.getLinearVelocity() * btScalar(1 / (1 + drag * dt)));
     body.setAngularVelocity(body.getAngularVelocity() * btScalar(1 / (1 + angularDrag * dt)));
-    const btTransform& tr = body.getWorldTransform();
     Transform& t = rb.transform();
-    const Vec3 p = FromBt(tr.getOrigin());
-    const Quat q = FromBt(tr.getRotation());
-    w.WritePlacement(t, &p, &q);
+    w.WritePlacement(t, &b.stepPosition, &b.stepRotation); // read from tr above
     b.lastPosition = t.position();
     b.lastRotation = t.rotation();
     w.world->updateSingleAabb(&body); // ray casts before the next step see where it went

@@ -569,6 +569,28 @@ TEST(Registration, ABodysOwnPlacementsLeaveItsCollidersOffTheList) {
   EXPECT_TRUE(armAt(car.transform().TransformPoint({-3, 0, 0})));
 }
 
+// The body's rotation is read many times a step and kept between changes: it follows a step,
+// a SetRotation and a SetPosition at once.
+TEST(Registration, ABodysRotationFollowsEveryChange) {
+  Engine e;
+  GameObject& o = AddSphereBody(e, "ball", {0, 5, 0}, 0.5f, 1);
+  auto& rb = *o.GetComponent<Rigidbody>();
+  auto near = [](Quat a, Quat b) { return std::fabs(std::fabs(glm::dot(a, b)) - 1) < 1e-5f; };
+  const Quat start = rb.rotation();
+  rb.SetAngularVelocity({0, 2, 0});
+  Steps(e, 1);
+  EXPECT_FALSE(near(rb.rotation(), start));
+  EXPECT_TRUE(near(rb.rotation(), o.transform().rotation()));
+  const Quat q = AngleAxis(40, vec3::right);
+  rb.SetRotation(q);
+  EXPECT_TRUE(near(rb.rotation(), q));
+  rb.SetPosition({1, 5, 0});
+  EXPECT_TRUE(near(rb.rotation(), q));
+  Steps(e, 3);
+  EXPECT_FALSE(near(rb.rotation(), q));
+  EXPECT_TRUE(near(rb.rotation(), o.transform().rotation()));
+}
+
 // --- reset --------------------------------------------------------------------------------
 
 TEST(Reset, EmptiesTheWorld) {
