@@ -215,6 +215,7 @@ struct PhysicsWorld::Impl {
   void WritePlacement(Transform& t, const Vec3* p, const Quat* q);
   uint64_t staticEpoch = 1;               // bumped by every change to the static objects
   RayNeighbourhood neighbourhoods[4];     // one per car or so, replaced in turn
+  bool judgeEdges = true;                 // off only for tests: judging by edges changes no hit
   unsigned nextNeighbourhood = 0;
   RayNeighbourhood* NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax);
   bool warnedStep = false; // bad gravity
