@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "events/Scoring.h"
+#include "frontend/LocalizeText.h"
 #include "frontend/MenuManager.h"
 #include "frontend/OptionsManager.h"
 #include "garage/CarSelector.h"
@@ -27,6 +28,13 @@ void PurchaseManager::Awake() {
   IStore& store = ServicesOf(engine()).store();
   if (store.HasKey(keys::kCoinBalance)) {
     coinBalance = store.GetInt(keys::kCoinBalance);
+    // Spending is never let below zero, so a negative balance was not written by the game.
+    if (coinBalance < 0) {
+      engine().log.Warning("[garage] the saved balance " + std::to_string(coinBalance) +
+                           " is below zero; it reads as 0");
+      coinBalance = 0;
+      store.SetInt(keys::kCoinBalance, 0);
+    }
   } else {
     coinBalance = kStartBalance;
     store.SetInt(keys::kCoinBalance, kStartBalance);
@@ -65,12 +73,28 @@ void PurchaseManager::LoadReminder(std::string_view countKey, std::string_view t
   count = 0;
   if (store.HasKey(countKey)) {
     int32_t stored = store.GetInt(countKey);
+    if (stored < 0) {
+      engine().log.Warning("[garage] the saved " + std::string(countKey) + " " + std::to_string(stored) +
+                           " is below zero; counting starts again from 0");
+      stored = -1;
+    }
     count = stored == std::numeric_limits<int32_t>::max() ? stored : stored + 1;
   }
-  store.SetInt(countKey, count);
-  if (store.HasKey(targetKey)) {
+  bool fresh = !store.HasKey(targetKey);
+  if (!fresh) {
     target = store.GetInt(targetKey);
-  } else {
+    // The game only ever draws targets from 2 to 9: any other was not written by it, and the
+    // count beside it means nothing either, so this reminder starts as on a fresh install.
+    if (target < kFirstTargetMin || target > kLaterTargetMax) {
+      engine().log.Warning("[garage] the saved " + std::string(targetKey) + " " + std::to_string(target) +
+                           " is not from " + std::to_string(kFirstTargetMin) + " to " +
+                           std::to_string(kLaterTargetMax) + "; the reminder counts again from 0");
+      fresh = true;
+      count = 0;
+    }
+  }
+  store.SetInt(countKey, count);
+  if (fresh) {
     target = engine().random.Range(kFirstTargetMin, kFirstTargetMax + 1);
     store.SetInt(targetKey, target);
   }
@@ -182,6 +206,17 @@ void PurchaseManager::ShowBalance() {
   if (coinBalanceText) coinBalanceText->text = digits;
   for (Text* t : moreBalanceTexts)
     if (t) t->text = digits;
+  if (balanceCaptions.empty()) return;
+  const std::string language = ServicesOf(engine()).store().GetString(keys::kLanguage);
+  for (const BalanceCaption& c : balanceCaptions) {
+    if (!c.label) continue;
+    std::string* fields[kLanguageCount] = {&c.label->english, &c.label->chinese, &c.label->japanese, &c.label->german,
+                                           &c.label->korean,  &c.label->french,  &c.label->spanish};
+    for (size_t i = 0; i < kLanguageCount; ++i) *fields[i] = FillText(c.patterns[i], {{"coins", digits}});
+    // An unknown stored language shows English, as the table does.
+    const std::string* shown = c.label->TextFor(language);
+    if (Text* t = c.label->GetComponent<Text>()) t->text = shown ? *shown : c.label->english;
+  }
 }
 
 void PurchaseManager::Pulse() {
