@@ -24,13 +24,11 @@ float FollowCam::DeviceDiagonalSizeInInches() const {
 }
 
 void FollowCam::Awake() {
-  // More of the track in view on large screens; the editor keeps the authored framing. The
-  // offset grows with the height, so the camera backs up along its line of sight and the car
-  // stays where the authored framing puts it on the screen (in the middle).
-  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !ServicesOf(engine()).platform().IsEditor()) {
+  // More of the track in view on large screens: only the altitude rises (the distance behind
+  // the car and the authored orientation stay), so the car sits lower in the picture and more
+  // of the road ahead shows. The editor keeps the authored framing.
+  if (DeviceDiagonalSizeInInches() > kLargeScreenInches && !ServicesOf(engine()).platform().IsEditor())
     height *= kLargeScreenRaise;
-    offset *= kLargeScreenRaise;
-  }
 }
 
 void FollowCam::FixedUpdate() {

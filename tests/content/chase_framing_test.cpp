@@ -1,7 +1,8 @@
 // The chase camera as each track authors it: the car near the middle of a 16:9 screen, and
 // road in view ahead whichever way the car drives, also while the camera trails a fast car
 // (driving towards the bottom of the screen is the hard case: the view looks away from it).
-// Checked at the authored height and at the large-screen height.
+// Checked at the authored height and at the large-screen height (only the altitude rises
+// there, so the car sits a little below the middle and more road ahead shows).
 #include <cmath>
 #include <filesystem>
 
@@ -71,7 +72,8 @@ TEST(ChaseFraming, TheCarStaysNearTheMiddleWithRoadAheadInEveryHeading) {
         Vec2 s;
         ASSERT_TRUE(ToScreen(*chase.camera, at, s));
         EXPECT_LT(std::abs(s.x), 0.05f);
-        EXPECT_LT(std::abs(s.y), 0.1f) << "at rest the car is in the middle";
+        const bool raised = dpi < 200;
+        EXPECT_LT(std::abs(s.y), raised ? 0.25f : 0.1f) << "at rest the car is in the middle";
         EXPECT_GE(GroundInView(*chase.camera, at, h.dir), 12.0f) << "road in view all round at rest";
         for (int step = 0; step < 150; ++step) {
           at += h.dir * (kFastCar * 0.02f);

@@ -38,14 +38,14 @@ TEST(FollowCam, ScreenDiagonalAndLargeScreenRaise) {
     bool editor;
     float diagonal;
     float cameraHeight; // authored 10
-    float cameraOffset; // authored 8: backs up with the height, so the framing holds
+    float cameraOffset; // authored 8: never changed, only the altitude rises
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {"exactly 6.5 inches keeps the height", 160, 384, 64, false, 6.5f, 10, 8},
-      {"0 pixels per inch is infinite, raised", 1080, 1920, 0, false, inf, 12.5f, 10},
+      {"0 pixels per inch is infinite, raised", 1080, 1920, 0, false, inf, 12.5f, 8},
       {"a phone of 5 inches", 768, 1024, 256, false, 5.0f, 10, 8},
-      {"a tablet of 10 inches", 1536, 2048, 256, false, 10.0f, 12.5f, 10},
+      {"a tablet of 10 inches", 1536, 2048, 256, false, 10.0f, 12.5f, 8},
       {"the editor keeps the authored framing", 1536, 2048, 256, true, 10.0f, 10, 8},
   };
   for (const Case& c : cases) {
