@@ -50,16 +50,16 @@ public:
   bool ghosts = true;                // the best run's ghost drives beside the player
   int32_t renderScale = 100;         // percent of the window's size the 3-D scene is drawn at
 
-  // In cycling order. "DEUTSCH" and "ESPAÑOL" as a language menu writes them; the stored
-  // values stay as saves have them.
+  // In cycling order, with the names the options screen shows; the stored values stay as
+  // saves have them.
   static constexpr std::array<LanguageEntry, 7> kLanguages = {{
       {"english", "ENGLISH"},
       {"chinese", "中文"},
       {"japanese", "日本語"},
-      {"german", "DEUTSCH"},
+      {"german", "DEUTSCHE"},
       {"korean", "한국어"},
       {"french", "FRANÇAIS"},
-      {"spanish", "ESPAÑOL"},
+      {"spanish", "ESPANOL"},
   }};
   // The render scale's steps, in cycling order; the stored setting may hold any percentage in
   // kMinRenderScale..kMaxRenderScale (the command line takes one).

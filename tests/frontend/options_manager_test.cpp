@@ -143,7 +143,7 @@ TEST_F(OptionsFixture, StoredLevelsAreAppliedAtStart) {
 
 TEST_F(OptionsFixture, LanguagesCycleWithTheirDisplayNamesAndWrap) {
   Build();
-  const char* names[] = {"中文", "日本語", "DEUTSCH", "한국어", "FRANÇAIS", "ESPAÑOL", "ENGLISH"};
+  const char* names[] = {"中文", "日本語", "DEUTSCHE", "한국어", "FRANÇAIS", "ESPANOL", "ENGLISH"};
   const char* stored[] = {"chinese", "japanese", "german", "korean", "french", "spanish", "english"};
   int raised = 0;
   struct Counter {
@@ -164,7 +164,7 @@ TEST_F(OptionsFixture, AStoredLanguageIsShown) {
   store.SetString(keys::kLanguage, "german");
   Build();
   EXPECT_EQ(options->languageIndex, 3);
-  EXPECT_EQ(options->languageStateText->text, "DEUTSCH");
+  EXPECT_EQ(options->languageStateText->text, "DEUTSCHE");
 }
 
 TEST_F(OptionsFixture, AnUnknownStoredLanguageLeavesIndexZeroAndTheNextPressIsChinese) {

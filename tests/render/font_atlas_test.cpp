@@ -12,7 +12,7 @@
 namespace cs {
 namespace {
 
-// The languages' own names, as the options screen shows them.
+// The languages' own names, as their speakers write them.
 const char* kLanguageNames[] = {"ENGLISH", "中文", "日本語", "DEUTSCH", "한국어", "FRANÇAIS", "ESPAÑOL"};
 
 struct FontAtlasTest : ::testing::Test {
