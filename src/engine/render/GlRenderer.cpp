@@ -931,9 +931,16 @@ struct WarmupSceneTarget {
 
 } // namespace
 
+size_t GlRenderer::ProgramsHash() const {
+  size_t h = 0;
+  for (size_t p : {meshProgram_.sourceHash(), depthProgram_.sourceHash(), fxProgram_.sourceHash(), ui_.programHash()})
+    h = h * 1000003u ^ p;
+  return h;
+}
+
 std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
   const float scale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.5f, 1.0f) : 1.0f;
-  const bool scaled = scale < 1.0f;
+  const bool scaled = scale < 1.0f || !windowDepth_; // the scene drawn into its own target, as Draw does
   // Of a texture's size only whether each side is a power of two is compiled in: small
   // stand-ins of the same kind keep the workers' memory down.
   const int shadowSize = IsPowerOfTwo(ShadowSizeAt(scale)) ? 1 : 3;

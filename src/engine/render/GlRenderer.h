@@ -60,6 +60,7 @@ public:
   // The first frame's draws of each program, for workers to do ahead (ShaderWarmup), at the
   // scene scale the frame will use; the programs are lent to the workers that take them.
   std::vector<WarmupJob> WarmupJobs(float sceneScale);
+  size_t ProgramsHash() const; // of every program's sources
 
   // Draws the engine's active camera and canvases into the bound framebuffer.
   void Draw(Engine& engine, int width, int height);
