@@ -36,6 +36,7 @@
 #include "platform/SceneNames.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
+#include "platform/TextTable.h"
 #include "services/GamepadHaptics.h"
 #include "services/HouseAdverts.h"
 #include "services/LocalGameServices.h"
@@ -418,6 +419,12 @@ int main(int argc, char** argv) {
   if (!o.gallery.empty()) return RunGallery(engine, runtime, o.gallery);
 
   std::string scene = RequestedScene(o);
+  // A replay plays on the track it was driven on, unless a scene is asked for.
+  if (scene.empty() && o.replay && services.recorder) {
+    const std::string event = services.recorder->LastRecordingEvent();
+    if (engine.HasScene(event)) scene = event;
+    else if (!event.empty()) engine.log.Warning("[replay] the replay's event " + ShownText(event, 64) + " has no scene here");
+  }
   if (scene.empty()) scene = o.bot ? kBotStartScene : kStartScene;
   if (!engine.HasScene(scene)) {
     std::fprintf(stderr, "countersteer: no scene named '%s'\n", scene.c_str());

@@ -9,6 +9,7 @@
 #include "content/CarData.h"
 #include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
+#include "content/RecordedCar.h"
 #include "content/screens/TrackScreen.h"
 #include "content/screens/TutorialScreen.h"
 #include "content/TrackBuilder.h"
@@ -147,23 +148,30 @@ Camera& BuildTrackCamera(Engine& e, const TrackLayout& t, const BuiltTrack& trac
   return cam;
 }
 
-// The ghost of the event's best run: the selected car's body, see-through, on no collider
-// and no rigid body, placed as the car's root is (the body sits at the car's anchor).
+// The ghost of the event's best run: the car and look the run was driven with, see-through,
+// on no collider and no rigid body, placed as the car's root is (the body sits at the car's
+// anchor). A run that names no car this game has (an older recording) shows the selected
+// car's plain body.
 GhostCar& BuildGhostCar(Engine& e, const ContentLibrary& content, Transform& start) {
   GameObject& root = e.CreateObject("GhostCar");
   GhostCar& ghost = root.AddComponent<GhostCar>();
   ghost.startPos = &start;
-  const int selected = ServicesOf(e).store().GetInt(keys::kSelectedCar);
-  const CarData* car = content.Car(selected);
-  if (!car && !content.cars().empty()) car = &content.cars().front();
-  if (!car) return ghost;
-  GameObject& body = e.CreateObject("GhostBody", &root.transform());
-  body.transform().localPosition = car->look.anchor;
-  auto& mr = body.AddComponent<MeshRenderer>();
-  mr.mesh = CarBodyMesh(*car);
-  mr.material.color = {0.55f, 0.85f, 1.0f, 0.42f};
-  mr.material.transparent = true;
-  mr.castShadows = false;
+  ghost.buildBody = [&content](Engine& en, Transform& parent, const RecordedRun& run) {
+    GameObject* body = BuildRecordedCar(en, content, parent, run.metadata, run.file);
+    if (!body) {
+      const CarData* car = content.Car(ServicesOf(en).store().GetInt(keys::kSelectedCar));
+      if (!car && !content.cars().empty()) car = &content.cars().front();
+      if (!car) return;
+      body = &en.CreateObject("GhostBody", &parent);
+      body->transform().localPosition = car->look.anchor;
+      body->AddComponent<MeshRenderer>().mesh = CarBodyMesh(*car);
+    }
+    for (MeshRenderer* mr : body->GetComponentsInChildren<MeshRenderer>(true)) {
+      mr->material.color = {0.55f, 0.85f, 1.0f, 0.42f};
+      mr->material.transparent = true;
+      mr->castShadows = false;
+    }
+  };
   return ghost;
 }
 

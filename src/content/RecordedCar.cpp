@@ -12,9 +12,22 @@ namespace cs {
 
 namespace {
 
+using MetadataList = std::vector<std::pair<std::string, std::string>>;
+
+// A recording's metadata and the file it came from, for the log lines.
+struct Recorded {
+  const MetadataList& metadata;
+  const std::string& file;
+  const std::string* Metadata(std::string_view key) const {
+    for (const auto& [k, v] : metadata)
+      if (k == key) return &v;
+    return nullptr;
+  }
+};
+
 // A whole number in 0..max from the metadata; none when absent, with a line when it is there
 // but does not read.
-std::optional<int> ReadIndex(const ReplayRecorder::Replay& replay, const char* key, int max, Log& log) {
+std::optional<int> ReadIndex(const Recorded& replay, const char* key, int max, Log& log) {
   const std::string* text = replay.Metadata(key);
   if (!text) return std::nullopt;
   int value = -1;
@@ -46,6 +59,12 @@ const std::shared_ptr<const Mesh>* Style(const List& meshes, std::optional<int> 
 
 GameObject* BuildRecordedCar(Engine& e, const ContentLibrary& content, Transform& parent,
                              const ReplayRecorder::Replay& replay) {
+  return BuildRecordedCar(e, content, parent, replay.metadata, replay.file);
+}
+
+GameObject* BuildRecordedCar(Engine& e, const ContentLibrary& content, Transform& parent, const MetadataList& metadata,
+                             const std::string& file) {
+  const Recorded replay{metadata, file};
   const std::optional<int> index = ReadIndex(replay, "Car", 1000, e.log);
   const CarData* car = index ? content.Car(*index) : nullptr;
   if (!car) {

@@ -14,5 +14,9 @@ class ContentLibrary;
 
 GameObject* BuildRecordedCar(Engine& engine, const ContentLibrary& content, Transform& parent,
                              const ReplayRecorder::Replay& replay);
+// The same from a recording's metadata; `file` names it in the log lines.
+GameObject* BuildRecordedCar(Engine& engine, const ContentLibrary& content, Transform& parent,
+                             const std::vector<std::pair<std::string, std::string>>& metadata,
+                             const std::string& file);
 
 } // namespace cs

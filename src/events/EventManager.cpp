@@ -247,8 +247,8 @@ Routine EventManager::ShowScoreboard() {
 
   // 9. the stored best finish of this event
   const std::string sceneName = engine().activeScene().name;
-  std::string best;
-  if (store.HasKey(sceneName)) best = store.GetString(sceneName);
+  const std::optional<MedalTier> bestTier = ReadBestFinish(store, sceneName, log);
+  const std::string best = bestTier ? std::string(StoredMedalName(*bestTier)) : std::string();
 
   // 10. the tier
   resultTier = ChooseTier(starTotal, platinum, gold, silver, bronze);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/core/Engine.h"
+#include "events/MedalTier.h"
 #include "frontend/OptionsManager.h"
 #include "platform/IGameServices.h"
 #include "platform/IHaptics.h"
@@ -90,13 +91,12 @@ void EventSelector::CountProgress() {
     const Track& tr = tracks[t];
     for (int n = 1; n <= keys::kEventsPerTrack; ++n) {
       std::string key = keys::EventKey(keys::kTrackPrefixes[size_t(t)], n);
-      if (store->HasKey(key)) {
-        std::string value = store->GetString(key);
+      if (std::optional<MedalTier> tier = ReadBestFinish(*store, key, engine().log)) {
         // The first event without a medal ends the counting for every track.
-        if (value == kTierValues[0]) return;
+        if (*tier == MedalTier::Incomplete) return;
         ++*tr.medals;
         *tr.mirror = *tr.medals;
-        if (value == "platinum") ++*tr.platinums;
+        if (*tier == MedalTier::Platinum) ++*tr.platinums;
       }
       if (gs && *tr.mirror == 5) gs->ReportProgress(tr.completion.value(), 100.0);
       if (gs && *tr.platinums == 5) gs->ReportProgress(tr.mastery.value(), 100.0);

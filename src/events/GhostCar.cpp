@@ -40,6 +40,7 @@ void GhostCar::Awake() {
     gameObject().SetActive(false);
     return;
   }
+  if (buildBody) buildBody(engine(), transform(), run);
   Place();
 }
 

@@ -7,6 +7,8 @@
 // No ghost shows when the player turned ghosts off (the stored "ghosts" is 0), when the event
 // has no kept run, or when the kept run does not belong here (recorded on another event, or
 // starting further than startTolerance from this event's start); the last two are logged.
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "platform/RecordedRun.h"
 
@@ -19,6 +21,10 @@ public:
   RecordedRun run;               // the kept best run; empty: no ghost
   float time = 0;                // seconds of game time since the run was begun
   bool running = false;          // set by Begin
+  // Builds the see-through body under the ghost's object once a run is accepted: the car and
+  // look the run was driven with (set by the scene builder; unset, the object's children are
+  // the body).
+  std::function<void(Engine&, Transform& parent, const RecordedRun&)> buildBody;
 
   // Reads the setting and the kept run; the object hides itself when there is no ghost.
   void Awake() override;

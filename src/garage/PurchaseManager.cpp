@@ -27,6 +27,13 @@ void PurchaseManager::Awake() {
   IStore& store = ServicesOf(engine()).store();
   if (store.HasKey(keys::kCoinBalance)) {
     coinBalance = store.GetInt(keys::kCoinBalance);
+    // Spending is never let below zero, so a negative balance was not written by the game.
+    if (coinBalance < 0) {
+      engine().log.Warning("[garage] the saved balance " + std::to_string(coinBalance) +
+                           " is below zero; it reads as 0");
+      coinBalance = 0;
+      store.SetInt(keys::kCoinBalance, 0);
+    }
   } else {
     coinBalance = kStartBalance;
     store.SetInt(keys::kCoinBalance, kStartBalance);
@@ -65,12 +72,28 @@ void PurchaseManager::LoadReminder(std::string_view countKey, std::string_view t
   count = 0;
   if (store.HasKey(countKey)) {
     int32_t stored = store.GetInt(countKey);
+    if (stored < 0) {
+      engine().log.Warning("[garage] the saved " + std::string(countKey) + " " + std::to_string(stored) +
+                           " is below zero; counting starts again from 0");
+      stored = -1;
+    }
     count = stored == std::numeric_limits<int32_t>::max() ? stored : stored + 1;
   }
-  store.SetInt(countKey, count);
-  if (store.HasKey(targetKey)) {
+  bool fresh = !store.HasKey(targetKey);
+  if (!fresh) {
     target = store.GetInt(targetKey);
-  } else {
+    // The game only ever draws targets from 2 to 9: any other was not written by it, and the
+    // count beside it means nothing either, so this reminder starts as on a fresh install.
+    if (target < kFirstTargetMin || target > kLaterTargetMax) {
+      engine().log.Warning("[garage] the saved " + std::string(targetKey) + " " + std::to_string(target) +
+                           " is not from " + std::to_string(kFirstTargetMin) + " to " +
+                           std::to_string(kLaterTargetMax) + "; the reminder counts again from 0");
+      fresh = true;
+      count = 0;
+    }
+  }
+  store.SetInt(countKey, count);
+  if (fresh) {
     target = engine().random.Range(kFirstTargetMin, kFirstTargetMax + 1);
     store.SetInt(targetKey, target);
   }

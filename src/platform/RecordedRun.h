@@ -4,6 +4,7 @@
 // drives one of these.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -24,6 +25,10 @@ struct RecordedRun {
   int stars = 0;         // the star total the run was judged at
   float sampleRate = 20; // placements per second of game time
   std::vector<Placement> placements;
+  // The recording's file and metadata: among them the car and look it was driven with
+  // ("Car", "Paint", "Wheels", "Hood", "Spoiler"), which the ghost is built from.
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> metadata;
 
   float Duration() const; // seconds from the first placement to the last
   // The placement at `seconds` from the begin, interpolated; held at the ends.

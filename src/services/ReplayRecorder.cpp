@@ -507,6 +507,8 @@ std::optional<RecordedRun> ReplayRecorder::BestRun(std::string_view event) {
   run.rank = it->second.rank;
   run.stars = it->second.stars;
   run.sampleRate = replay->sampleRate;
+  run.file = replay->file;
+  run.metadata = replay->metadata;
   run.placements.reserve(replay->samples.size());
   for (const Sample& s : replay->samples) run.placements.push_back({s.position, s.rotation});
   return run;
@@ -540,6 +542,16 @@ GameObject* ReplayRecorder::Ghost() const {
 }
 
 bool ReplayRecorder::IsPlaying() const { return player_.get() != nullptr; }
+
+std::string ReplayRecorder::LastRecordingEvent() {
+  std::optional<Replay> replay = last_;
+  if (!replay) {
+    std::vector<std::filesystem::path> saved = SavedReplays();
+    if (!saved.empty()) replay = Load(saved.front(), engine_.log);
+  }
+  const std::string* event = replay ? replay->Metadata("Event") : nullptr;
+  return event ? *event : std::string();
+}
 
 void ReplayRecorder::PlayLastRecording() {
   std::optional<Replay> replay = last_;

@@ -113,6 +113,9 @@ public:
   void ForgetBestRuns() override;
 
   const Replay* LastRecording() const { return last_ ? &*last_ : nullptr; }
+  // The event ("Event") of the recording PlayLastRecording would open: "" for none, or for a
+  // recording that names no event.
+  std::string LastRecordingEvent();
   const Replay& Current() const { return current_; } // the recording being made
   // Saved replay files, newest first.
   std::vector<std::filesystem::path> SavedReplays() const;

@@ -53,11 +53,12 @@ void SaveNotice::Show(const std::string& id) {
     auto& canvas = root.AddComponent<Canvas>();
     canvas.referenceResolution = theme::kReferenceResolution;
     canvas.sortingOrder = settings_.sortingOrder;
-    // A strip at the top; presses pass through it to the game.
-    GameObject& strip = theme::AddPanel(engine_, root.transform(), "SaveNoticePanel", {0, 0}, {1640, 76});
-    PlaceRect(strip, {0.5f, 1}, {0, -58}, {1640, 76});
+    // A thin strip along the bottom edge, below every screen's buttons and clear of the
+    // titles and coins at the top; presses pass through it to the game.
+    GameObject& strip = theme::AddPanel(engine_, root.transform(), "SaveNoticePanel", {0, 0}, kStripSize);
+    PlaceRect(strip, {0.5f, 0}, {0, 30}, kStripSize);
     if (auto* image = strip.GetComponent<Image>()) image->raycastTarget = false;
-    caption_ = &theme::AddCaption(engine_, strip.transform(), "SaveNoticeText", "", {0, 0}, {1600, 60}, theme::kSmall);
+    caption_ = &theme::AddCaption(engine_, strip.transform(), "SaveNoticeText", "", {0, 0}, kTextSize, theme::kSmall);
     overlay_ = &root;
   }
   if (id == shownId_) return;

@@ -1,5 +1,5 @@
 #pragma once
-// Tells the player on screen what becomes of their progress, in a small caption at the top
+// Tells the player on screen what becomes of their progress, in a small caption at the bottom
 // of the screen over every scene (on the services' persistent UI host):
 //   - this session will not be kept (the save is read-only, or none could be used): for the
 //     first seconds after start;
@@ -8,6 +8,8 @@
 // The captions are text ids of the table, in the stored language.
 #include <memory>
 #include <string>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/Ref.h"
 
@@ -29,6 +31,9 @@ public:
     float againSeconds = 4;   // real seconds the saved-again notice shows
     int sortingOrder = 31000; // above the game's canvases, below a showing advert
   };
+  // The strip and its one line of text, in canvas units (1920 x 1080).
+  static constexpr glm::vec2 kStripSize{1840, 56};
+  static constexpr glm::vec2 kTextSize{1800, 52};
 
   SaveNotice(Engine& engine, const SqliteStore& store, std::shared_ptr<const TextTable> texts)
       : SaveNotice(engine, store, std::move(texts), Settings{}) {}

@@ -57,5 +57,27 @@ TEST(CommandLine, AWordTheGameCannotUseStopsItBeforeTheSaveIsTouched) {
   EXPECT_EQ(code, 0) << out;
 }
 
+// --replay plays the newest replay on the track it was driven on, not over the menu (where the
+// car drove on sky); --scene still chooses the scene under it.
+TEST(CommandLine, ReplayOpensOnTheTrackOfTheRun) {
+  TempDir tmp;
+  const std::string store = " --store '" + tmp.File("save.db") + "'";
+  int code = -1;
+  std::string out = RunGame("--headless --bot --event TheOval_Event_2 --record" + store, code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string window = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+  ShellResult r = Shell(window + ShellQuote(CS_GAME_EXE) + " --replay --screenshot '" + tmp.File("replay.png") +
+                        "' --frames 2" + store);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("[replay] playing"), std::string::npos) << r.output;
+  // The event's scene is under it: its ghost (the same run, kept as the best) is there too.
+  EXPECT_NE(r.output.find("[ghost] the best run of TheOval_Event_2"), std::string::npos) << r.output;
+  r = Shell(window + ShellQuote(CS_GAME_EXE) + " --replay --scene MainMenu --screenshot '" + tmp.File("menu.png") +
+            "' --frames 2" + store);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("[replay] playing"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("[ghost]"), std::string::npos) << r.output;
+}
+
 } // namespace
 } // namespace cs

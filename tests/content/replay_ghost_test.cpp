@@ -6,10 +6,12 @@
 
 #include <cmath>
 
+#include "content/CarTemplate.h"
 #include "content/ContentLibrary.h"
 #include "content/Scenes.h"
 #include "content/bots/EventRun.h"
 #include "content/screens/ReplayScreen.h"
+#include "engine/core/Render.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/pointer_helper.h"
 #include "events/EventManager.h"
@@ -111,6 +113,35 @@ TEST(GhostRun, TheBestJudgedRunDrivesFromTheSameStartAndChangesNothingItPasses) 
     EXPECT_EQ(best.file, keptFile);
   else
     EXPECT_NE(best.file, keptFile);
+}
+
+// The ghost is the car the kept run was driven with, in its look, whatever car is chosen now.
+TEST(GhostRun, IsTheRecordedCarNotTheSelectedOne) {
+  ReplayGame g;
+  g.store.SetString(keys::CarKey(0, keys::kPrimarySuffix), "FF0000");
+  ASSERT_TRUE(g.Play().ok);
+  ASSERT_EQ(g.recorder.Bests().count(kEvent), 1u);
+  g.store.SetInt(keys::kSelectedCar, 5);
+  g.e.LoadSceneNow(kEvent);
+  GhostCar* ghost = g.Ghost();
+  ASSERT_NE(ghost, nullptr);
+  ContentLibrary content(g.e.dataDir);
+  ASSERT_TRUE(content.LoadCars(g.e.log));
+  ASSERT_NE(MakeCarMeshes(*content.Car(0)).body->vertices.size(), MakeCarMeshes(*content.Car(5)).body->vertices.size());
+  const MeshRenderer* body = nullptr;
+  int wheels = 0;
+  for (MeshRenderer* mr : ghost->gameObject().GetComponentsInChildren<MeshRenderer>(true)) {
+    if (mr->gameObject().name == "Body") body = mr;
+    if (mr->gameObject().name == "Wheel") ++wheels;
+    EXPECT_TRUE(mr->material.transparent) << mr->gameObject().name << ": every part is see-through";
+    EXPECT_LT(mr->material.color.a, 1.0f);
+    EXPECT_FALSE(mr->castShadows);
+  }
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->mesh->vertices.size(), MakeCarMeshes(*content.Car(0)).body->vertices.size()) << "car 0's body";
+  EXPECT_FLOAT_EQ(body->material.GetColor("_PriColor").r, 1.0f);
+  EXPECT_FLOAT_EQ(body->material.GetColor("_PriColor").g, 0.0f);
+  EXPECT_EQ(wheels, 4);
 }
 
 struct SettingCase {

@@ -313,6 +313,8 @@ TEST(Results, ScoresAMedalPaysCoinsAndUpgradesTheBestFinish) {
       {"silver", 25, 0.6f, 5, {9}, {5}, "bronze", MedalTier::Silver, 200, "silver"},
       // a bronze finish on an event stored as gold pays bronze and keeps gold
       {"bronze over gold", 45, 0.5f, 9, {6}, {8}, "gold", MedalTier::Bronze, 100, "gold"},
+      // a damaged best finish (no tier) reads as incomplete: the medal replaces it
+      {"damaged best", 45, 0.5f, 9, {6}, {8}, "diamond", MedalTier::Bronze, 100, "bronze"},
       // no best-finish key: coins are paid, nothing is stored
       {"unlisted", 19, 1.0f, 4, {12}, {2}, nullptr, MedalTier::Platinum, 800, nullptr},
       // under 45 % drifting nothing is scored

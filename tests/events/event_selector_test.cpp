@@ -160,6 +160,35 @@ TEST_F(PickerFixture, ReportsRepeatOnEveryMenuStart) {
   EXPECT_EQ(gameServices.ProgressCount("achievement_the_oval__completionist"), 2);
 }
 
+// A best finish outside the five tiers (an edited save, a word of another version, a number
+// where a word belongs) is no medal: it opens no track and counts towards no achievement.
+TEST_F(PickerFixture, AStoredValueOutsideTheTiersCountsAsNoMedal) {
+  for (const char* bad : {"diamond", "Gold", "", "platinum "}) {
+    store.DeleteAll();
+    gameServices.progress.clear();
+    SetTrack(0, "platinum");
+    store.SetString(keys::EventKey(keys::kTrackPrefixes[0], 5), bad);
+    SetTrack(1, "gold");
+    MenuStart();
+    EXPECT_EQ(picker->theOval, 4) << bad;
+    EXPECT_EQ(picker->theOvalPlatinums, 4) << bad;
+    EXPECT_EQ(picker->theMomument, 0) << bad << ": the counting ends there, as at an incomplete event";
+    EXPECT_TRUE(picker->IsLocked("Monument_Event_1")) << bad;
+    EXPECT_TRUE(gameServices.progress.empty()) << bad;
+    EXPECT_EQ(store.GetString("TheOval_Event_5"), bad) << "the save keeps what it holds";
+    bool logged = false;
+    for (const auto& l : e.log.Lines()) logged |= l.text.find("TheOval_Event_5 is not a medal") != std::string::npos;
+    EXPECT_TRUE(logged) << bad;
+  }
+  // An integer under an event's key reads as no medal too.
+  store.DeleteAll();
+  SetTrack(0, "bronze", 4);
+  store.SetInt("TheOval_Event_5", 4);
+  MenuStart();
+  EXPECT_EQ(picker->theOval, 4);
+  EXPECT_TRUE(picker->IsLocked("Monument_Event_1"));
+}
+
 struct LockCase {
   int medalTracks; // tracks 0 .. medalTracks-1 hold bronze everywhere
   const char* event;

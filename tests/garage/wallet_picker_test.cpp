@@ -1,6 +1,9 @@
 // The coin wallet (balance, reminders, free coins, the one-confirmation rule), the car picker
 // (controls while stepping and on opening, buy / cancel / select, the collector check) and
 // the rotator's views.
+#include <limits>
+#include <utility>
+
 #include "GarageFixture.h"
 #include "engine/ui/UI.h"
 #include "events/Scoring.h"
@@ -84,6 +87,58 @@ TEST_F(WalletTest, RemindersShowAtTheirThresholdsExactlyAndDrawTheNextTargetFrom
       }
       Unload(w);
     }
+  }
+}
+
+// Values the game never writes: a balance below zero, a count below zero, a target outside
+// 2..9 or of the wrong type. Each is logged and read as the game would have it; hostile
+// counters do not bring up both reminders at once.
+TEST_F(WalletTest, HostileSavedBalancesAndRemindersFallBackToWhatTheGameWrites) {
+  struct Case {
+    const char* label;
+    int32_t balance, count, target;
+    bool targetAsText;
+    int32_t wantBalance, wantCount;
+    bool redrawn;
+  } cases[] = {
+      {"negative balance", -5, 0, 5, false, 0, 1, false},
+      {"lowest balance", std::numeric_limits<int32_t>::min(), 0, 5, false, 0, 1, false},
+      {"negative count", 20000, -7, 5, false, 20000, 0, false},
+      {"target below zero", std::numeric_limits<int32_t>::max(), 99, -4, false, std::numeric_limits<int32_t>::max(), 0, true},
+      {"target 0", 20000, 99, 0, false, 20000, 0, true},
+      {"target 1", 20000, 99, 1, false, 20000, 0, true},
+      {"target 10", 20000, 3, 10, false, 20000, 0, true},
+      {"target as text", 20000, 99, 0, true, 20000, 0, true},
+  };
+  for (const Case& c : cases) {
+    store.DeleteAll();
+    e.log.Clear();
+    store.SetInt(keys::kCoinBalance, c.balance);
+    for (auto [countKey, targetKey] : {std::pair{keys::kCustomizationReminderCount, keys::kCustomizationReminderTarget},
+                                       std::pair{keys::kVehicleReminderCount, keys::kVehicleReminderTarget}}) {
+      store.SetInt(countKey, c.count);
+      if (c.targetAsText) store.SetString(targetKey, "2");
+      else store.SetInt(targetKey, c.target);
+    }
+    PurchaseManager* w = MakeWallet();
+    Frame();
+    EXPECT_EQ(w->coinBalance, c.wantBalance) << c.label;
+    EXPECT_EQ(store.GetInt(keys::kCoinBalance), c.wantBalance) << c.label;
+    EXPECT_EQ(w->coinBalanceText->text, std::to_string(c.wantBalance)) << c.label;
+    EXPECT_FALSE(customizationPanel->activeSelf()) << c.label;
+    EXPECT_FALSE(vehiclePanel->activeSelf()) << c.label;
+    EXPECT_EQ(w->customizationReminderCount, c.wantCount) << c.label;
+    EXPECT_EQ(store.GetInt(keys::kVehicleReminderCount), c.wantCount) << c.label;
+    for (auto k : {keys::kCustomizationReminderTarget, keys::kVehicleReminderTarget}) {
+      const int32_t t = store.GetInt(k);
+      if (c.redrawn) {
+        EXPECT_TRUE(t == 2 || t == 3) << c.label << ": " << t;
+      } else {
+        EXPECT_EQ(t, c.target) << c.label;
+      }
+    }
+    EXPECT_TRUE(e.log.ContainsSubstring("[garage] the saved")) << c.label << ": no line says why";
+    Unload(w);
   }
 }
 

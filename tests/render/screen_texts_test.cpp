@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "content/Scenes.h"
@@ -15,11 +16,13 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UiTheme.h"
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
 #include "platform/TextTable.h"
+#include "services/SaveNotice.h"
 #include "render_fixture.h"
 
 namespace cs {
@@ -66,6 +69,8 @@ struct Game {
     e.screen.height = 1080;
     ServicesOf(e).SetStore(store);
     store.SetString(keys::kLanguage, language);
+    // The widest balance there is: the coin labels must hold it on one line.
+    store.SetInt(keys::kCoinBalance, std::numeric_limits<int32_t>::max());
     EXPECT_TRUE(RegisterScenes(e));
   }
 };
@@ -120,6 +125,38 @@ TEST_P(CaptionsFit, OnOneLineInTheirRectangles) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The save notices are one line along the bottom edge of every screen: each of them fits its
+// strip in every language (a wrapped notice would spill over the screen's buttons).
+TEST(ScreenTexts, TheSaveNoticesFitTheirStripOnOneLine) {
+  Log log;
+  FontAtlas atlas(&log);
+  atlas.Load(FontStackPaths::Default());
+  TextTable texts = ShippedTexts();
+  int checked = 0;
+  for (const std::string& id : texts.Ids()) {
+    if (id.rfind("save.", 0) != 0) continue;
+    // At the canvas's own size and as drawn in a 1280 x 720 window.
+    for (size_t l = 0; l < kLanguageCount; ++l)
+      for (float pixelsPerUnit : {1.0f, 720.0f / 1080.0f}) {
+      TextLayoutRequest req;
+      req.pixelsPerUnit = pixelsPerUnit;
+      req.text = texts.Get(id, kLanguages[l]);
+      req.fontSize = theme::kSmall.fontSize;
+      req.wrap = true; // as drawn: a text too long breaks onto a second line
+      req.rect = Rect{0, 0, SaveNotice::kTextSize.x, SaveNotice::kTextSize.y};
+      req.alignment = TextAnchor::MiddleCenter;
+      std::vector<TextQuad> quads;
+      ASSERT_TRUE(atlas.Layout(req, quads));
+      float y0 = 1e9f, y1 = -1e9f;
+      for (const TextQuad& q : quads) y0 = std::min(y0, q.p0.y), y1 = std::max(y1, q.p1.y);
+      EXPECT_LT(y1 - y0, 1.5f * req.fontSize) << id << " (" << kLanguages[l] << ", " << pixelsPerUnit
+                                                   << " px a unit): \"" << req.text << "\"";
+      ++checked;
+      }
+  }
+  EXPECT_GE(checked, 5 * 7);
 }
 
 // --- offscreen pictures of the track screen's panels ----------------------------------------

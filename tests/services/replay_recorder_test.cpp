@@ -324,6 +324,20 @@ TEST_F(ReplayFixture, AfterARestartTheNewestSavedReplayPlays) {
   EXPECT_NE(restarted.Player(), nullptr);
 }
 
+// The command line's --replay opens the track the replay was driven on: the recorder names it.
+TEST_F(ReplayFixture, TheLastRecordingNamesItsEvent) {
+  EXPECT_EQ(recorder.LastRecordingEvent(), "") << "nothing recorded yet";
+  RecordRun();
+  EXPECT_EQ(recorder.LastRecordingEvent(), "") << "a recording naming no event";
+  recorder.SetMetadata("Event", "Serpent_Event_3");
+  EXPECT_EQ(recorder.LastRecordingEvent(), "Serpent_Event_3");
+  ReplayRecorder restarted(e, folder);
+  EXPECT_EQ(restarted.LastRecordingEvent(), "Serpent_Event_3") << "the newest saved one after a restart";
+  std::ofstream(recorder.LastRecording()->file, std::ios::trunc) << "{ broken";
+  ReplayRecorder again(e, folder);
+  EXPECT_EQ(again.LastRecordingEvent(), "");
+}
+
 TEST_F(ReplayFixture, ACorruptNewestReplayIsRefusedAndNothingPlays) {
   RecordRun();
   std::ofstream(recorder.LastRecording()->file, std::ios::trunc) << "{ broken";

@@ -17,10 +17,11 @@ using namespace theme;
 Text& AddCoinBalance(const MenuKit& kit, Transform& parent, const std::string& name) {
   Engine& e = kit.e;
   GameObject& box = AddUiObject(e, parent, name);
-  PlaceRect(box, {1, 1}, {-250, -70}, {440, 80});
+  // Wide enough for the largest balance there is (2147483647) on one line.
+  PlaceRect(box, {1, 1}, {-330, -70}, {600, 80});
   Transform& bt = box.transform();
-  kit.Caption(bt, name + "Label", "garage.coins", {-120, 0}, {220, 70}, {34, kMutedText, true, TextAnchor::MiddleRight});
-  return AddCaption(e, bt, name + "Text", "", {120, 0}, {220, 70}, {46, kCoins, true, TextAnchor::MiddleLeft});
+  kit.Caption(bt, name + "Label", "garage.coins", {-180, 0}, {240, 70}, {34, kMutedText, true, TextAnchor::MiddleRight});
+  return AddCaption(e, bt, name + "Text", "", {130, 0}, {340, 70}, {46, kCoins, true, TextAnchor::MiddleLeft});
 }
 
 void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage) {

@@ -33,7 +33,8 @@ void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, Ev
 
   int32_t balance = ServicesOf(e).store().GetInt(keys::kCoinBalance);
   const std::string amount = std::to_string(balance);
-  Text& coins = AddCaption(e, rt, "CoinBalanceText", "", {-260, -70}, {460, 70},
+  // Wide enough for the largest balance there is (2147483647) on one line in every language.
+  Text& coins = AddCaption(e, rt, "CoinBalanceText", "", {-350, -70}, {640, 70},
                            {44, kCoins, true, TextAnchor::MiddleRight, {1, 1}});
   kit.Localize(coins, "menu.coins", {{"coins", amount}});
 

@@ -1,6 +1,8 @@
 #include "engine/core/DataReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -694,9 +696,236 @@ private:
   json* slot_ = nullptr; // the value of the object's current key
 };
 
+// Parses the common case in one pass over the text: well-formed JSON without \u escapes,
+// nested at most kMaxDepth deep, every number exact in its type. It builds the tree the
+// builder above builds; on anything else (a fault, a key given twice, the value limit, a \u
+// escape, a BOM, deep nesting, an integer past 64 bits) it gives up and the text is parsed
+// again the general way, so every refusal and its message stay the general parser's. The
+// general lexer spent ~80 instructions a byte; start-up reads ~250 KB of JSON.
+class DirectParser {
+public:
+  DirectParser(std::string_view text, size_t maxValues)
+      : p_(text.data()), end_(text.data() + text.size()), maxValues_(maxValues) {}
+
+  bool Parse(json& out) {
+    if (!Value(out, 0)) return false;
+    Space();
+    return p_ == end_;
+  }
+
+private:
+  static constexpr int kMaxDepth = 64;
+
+  void Space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool Counted() { return ++values_ <= maxValues_; }
+  bool Literal(std::string_view word) {
+    if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool Value(json& out, int depth) {
+    Space();
+    if (p_ == end_ || !Counted()) return false;
+    switch (*p_) {
+    case '{': return Object(out, depth + 1);
+    case '[': return List(out, depth + 1);
+    case '"': {
+      std::string s;
+      if (!String(s)) return false;
+      out = std::move(s);
+      return true;
+    }
+    case 't': out = true; return Literal("true");
+    case 'f': out = false; return Literal("false");
+    case 'n': out = nullptr; return Literal("null");
+    default: return Number(out);
+    }
+  }
+
+  bool Object(json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = json(json::value_t::object);
+    json::object_t& members = out.get_ref<json::object_t&>();
+    Space();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      Space();
+      std::string key;
+      if (p_ == end_ || *p_ != '"' || !String(key)) return false;
+      Space();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      auto [it, fresh] = members.try_emplace(std::move(key));
+      if (!fresh || !Value(it->second, depth)) return false;
+      Space();
+      if (p_ == end_) return false;
+      if (*p_ == '}') {
+        ++p_;
+        return true;
+      }
+      if (*p_++ != ',') return false;
+    }
+  }
+
+  bool List(json& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = json(json::value_t::array);
+    json::array_t& items = out.get_ref<json::array_t&>();
+    Space();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      // An element is finished before the next one is added, so growing the list moves only
+      // finished values.
+      items.emplace_back();
+      if (!Value(items.back(), depth)) return false;
+      Space();
+      if (p_ == end_) return false;
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
+      if (*p_++ != ',') return false;
+    }
+  }
+
+  // The length of the well-formed UTF-8 character at p (as the general lexer takes them:
+  // no overlong forms, no surrogates, nothing past U+10FFFF), 0 when there is none.
+  size_t Utf8Length(const char* p) const {
+    auto at = [&](size_t i) { return p + i < end_ ? static_cast<unsigned char>(p[i]) : 0u; };
+    auto in = [](unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+    const unsigned c = at(0);
+    if (in(c, 0xC2, 0xDF)) return in(at(1), 0x80, 0xBF) ? 2 : 0;
+    if (in(c, 0xE0, 0xEF)) {
+      const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+      return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (in(c, 0xF0, 0xF4)) {
+      const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+      return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  bool String(std::string& out) {
+    ++p_; // the opening quote
+    const char* run = p_; // plain bytes not yet copied
+    for (;;) {
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c == '\\') {
+        out.append(run, p_);
+        if (++p_ == end_) return false;
+        char e;
+        switch (*p_) {
+        case '"': e = '"'; break;
+        case '\\': e = '\\'; break;
+        case '/': e = '/'; break;
+        case 'b': e = '\b'; break;
+        case 'f': e = '\f'; break;
+        case 'n': e = '\n'; break;
+        case 'r': e = '\r'; break;
+        case 't': e = '\t'; break;
+        default: return false; // \u and faults: the general way
+        }
+        out += e;
+        run = ++p_;
+        continue;
+      }
+      if (c < 0x20) return false;
+      if (c < 0x80) {
+        ++p_;
+        continue;
+      }
+      const size_t n = Utf8Length(p_);
+      if (n == 0) return false;
+      p_ += n;
+    }
+  }
+
+  bool Digits() {
+    const char* start = p_;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ != start;
+  }
+
+  // JSON's number grammar; an integer is unsigned, or signed when negative, while it fits
+  // in 64 bits (past that the general parser makes it a double: given up here); every other
+  // number is the nearest double (from_chars rounds as strtod does).
+  bool Number(json& out) {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+    if (*p_ == '0') ++p_;
+    else Digits();
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      integer = false;
+      if (!Digits()) return false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      integer = false;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!Digits()) return false;
+    }
+    if (integer) {
+      uint64_t magnitude = 0;
+      for (const char* d = start + (negative ? 1 : 0); d != p_; ++d) {
+        const auto digit = uint64_t(*d - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+      }
+      if (!negative) {
+        out = json::number_unsigned_t(magnitude);
+        return true;
+      }
+      constexpr uint64_t kMostNegative = uint64_t(1) << 63;
+      if (magnitude > kMostNegative) return false;
+      out = magnitude == kMostNegative ? std::numeric_limits<json::number_integer_t>::min()
+                                       : -json::number_integer_t(magnitude);
+      return true;
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(start, p_, v);
+    if (ec != std::errc() || end != p_ || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  size_t maxValues_;
+  size_t values_ = 0;
+};
+
 } // namespace
 
 bool ParseJsonText(std::string_view text, json& out, std::string& path, std::string& why, size_t maxValues) {
+  {
+    json direct;
+    if (DirectParser(text, maxValues).Parse(direct)) {
+      out = std::move(direct);
+      return true;
+    }
+  }
   json parsed;
   CheckedTreeBuilder builder(parsed, maxValues);
   if (json::sax_parse(text.begin(), text.end(), &builder) && builder.why.empty()) {

@@ -102,7 +102,7 @@ void Rigidbody::SetPosition(Vec3 p) {
   if (!World(*this).CheckValue(*b, p, "position")) return;
   World(*this).SetBodyPlacement(*b, p, rotation(), false);
   Transform& t = transform();
-  t.SetPosition(p);
+  World(*this).WritePlacement(t, &p, nullptr);
   b->lastPosition = t.position();
   b->lastRotation = t.rotation();
 }
@@ -121,7 +121,7 @@ void Rigidbody::SetRotation(Quat q) {
   q = glm::normalize(q);
   World(*this).SetBodyPlacement(*b, position(), q, false);
   Transform& t = transform();
-  t.SetRotation(q);
+  World(*this).WritePlacement(t, nullptr, &q);
   b->lastPosition = t.position();
   b->lastRotation = t.rotation();
 }

@@ -12,6 +12,7 @@
 //   Impl         the world, the records, the layer matrix and the contact book-keeping
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,10 +148,28 @@ struct PairFilter : btOverlapFilterCallback {
 // objects (added, removed, moved, re-filtered) outdates every neighbourhood.
 // A triangle mesh's triangles that meet the box, in the mesh's own axes, with their bounds
 // (a little wider than the corners, so no hit Bullet's own walk would find is left out).
+// Each also keeps its edges' inward normals (unit, in the plane) with the least signed
+// distance a ray's box must reach past each edge for Bullet's triangle test to take it: its
+// edge tolerance (a ten-thousandth of the triangle's height) and a millimetre or so of
+// rounding. A ray whose box stays outside one edge by more is left out before that test.
 struct NearTriangle {
   btVector3 corners[3];
   btVector3 min, max;
+  btVector3 edgeNormal[3];
+  btScalar edgeReach[3] = {0, 0, 0};
+  enum class Edges : uint8_t { Unknown, Judged, TooThin } edges = Edges::Unknown; // worked out on first use
   int part = 0, index = 0;
+  bool OutsideAnEdge(const btVector3& centre, const btVector3& half) {
+    if (edges == Edges::Unknown) WorkOutEdges();
+    if (edges != Edges::Judged) return false;
+    for (int i = 0; i < 3; ++i) {
+      const btVector3& n = edgeNormal[i];
+      if (centre.dot(n) + half.x() * std::abs(n.x()) + half.y() * std::abs(n.y()) + half.z() * std::abs(n.z()) < edgeReach[i])
+        return true;
+    }
+    return false;
+  }
+  void WorkOutEdges();
 };
 
 struct RayNeighbourhood {
@@ -185,6 +204,11 @@ struct PhysicsWorld::Impl {
   // their object's layer): the only ones a step looks at. Bodies are looked at every step.
   std::vector<ColliderRec*> dirty;
   std::unordered_map<const Transform*, std::unique_ptr<TransformWatch>> watches;
+  // Set while a body's own placement is written to its Transform (after a step, or by
+  // Rigidbody::SetPosition/SetRotation): the colliders riding on it keep their places on it,
+  // so that write puts none of them on the list.
+  bool placingBody = false;
+  void WritePlacement(Transform& t, const Vec3* p, const Quat* q);
   uint64_t staticEpoch = 1;               // bumped by every change to the static objects
   RayNeighbourhood neighbourhoods[4];     // one per car or so, replaced in turn
   unsigned nextNeighbourhood = 0;

@@ -79,6 +79,23 @@ template <class T> void AddUnique(std::vector<T*>& v, T* p) {
   if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
 }
 
+// Bullet's step predicts every moving body's motion to look for continuous-collision contacts
+// of the bodies that sweep (those given a motion threshold). None of ours does, so unless one
+// is given one, only what that pass leaves behind is done: no predictive contacts, hit
+// fractions back at 1.
+struct DynamicsWorld final : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0)) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
+};
+
 } // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -128,7 +145,7 @@ void PhysicsWorld::Impl::BuildWorld() {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->getPairCache()->setOverlapFilterCallback(&filter);
   // Static colliders sleep and keep their bounds until we move them (PlaceStatic), so a
   // track full of walls and cones costs nothing per step; bodies and riders stay awake.
@@ -715,7 +732,19 @@ void PhysicsWorld::Impl::RefreshAllFilters() {
 // --- 6. sync -----------------------------------------------------------------------------
 
 void TransformWatch::TransformChanged(Transform&) {
-  for (ColliderRec* r : colliders) world->MarkDirty(*r);
+  for (ColliderRec* r : colliders)
+    if (!(world->placingBody && r->owner)) world->MarkDirty(*r);
+}
+
+void PhysicsWorld::Impl::WritePlacement(Transform& t, const Vec3* p, const Quat* q) {
+  placingBody = true;
+  if (p && q)
+    t.SetPositionAndRotation(*p, *q);
+  else if (p)
+    t.SetPosition(*p);
+  else if (q)
+    t.SetRotation(*q);
+  placingBody = false;
 }
 
 void PhysicsWorld::Impl::MarkDirty(ColliderRec& r) {
@@ -899,7 +928,9 @@ void PhysicsWorld::Step(float dt) {
     body.setAngularVelocity(body.getAngularVelocity() * btScalar(1 / (1 + angularDrag * dt)));
     const btTransform& tr = body.getWorldTransform();
     Transform& t = rb.transform();
-    t.SetPositionAndRotation(FromBt(tr.getOrigin()), FromBt(tr.getRotation()));
+    const Vec3 p = FromBt(tr.getOrigin());
+    const Quat q = FromBt(tr.getRotation());
+    w.WritePlacement(t, &p, &q);
     b.lastPosition = t.position();
     b.lastRotation = t.rotation();
     w.world->updateSingleAabb(&body); // ray casts before the next step see where it went
@@ -1122,12 +1153,16 @@ struct RayWalk : btBroadphaseRayCallback {
     fromT.setOrigin(f);
     toT.setIdentity();
     toT.setOrigin(t);
-    btVector3 dir = (t - f).normalized();
+  }
+
+  // What the broadphase's own walk down its tree needs; a ray near recent rays does without.
+  void PrepareTreeWalk() {
+    btVector3 dir = (to - from).normalized();
     for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? BT_LARGE_FLOAT : btScalar(1) / dir[i];
     m_signs[0] = m_rayDirectionInverse[0] < 0;
     m_signs[1] = m_rayDirectionInverse[1] < 0;
     m_signs[2] = m_rayDirectionInverse[2] < 0;
-    m_lambda_max = dir.dot(t - f);
+    m_lambda_max = dir.dot(to - from);
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
@@ -1200,6 +1235,64 @@ struct MeshRayHit : btTriangleRaycastCallback {
     return result.addSingleResult(hit, true);
   }
 };
+
+} // namespace
+
+// The edge normals and reaches of NearTriangle, in double. Bullet takes a crossing point p
+// when, for each edge (a, b), ((a - p) x (b - p)) . N >= -1e-4 |N|^2 with N = (v1 - v0) x
+// (v2 - v0); that is (p - a) . (N x (b - a)) >= -1e-4 |N|^2, or, along the unit inward normal,
+// a signed distance past the edge of at most 1e-4 |N| / |b - a|. Thin slivers, whose float
+// normal Bullet computes only roughly, are not judged.
+void NearTriangle::WorkOutEdges() {
+  double v[3][3], largest = 0;
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c) {
+      v[k][c] = double(corners[k][c]);
+      largest = std::max(largest, std::abs(v[k][c]));
+    }
+  auto sub = [](const double* a, const double* b, double* out) {
+    for (int c = 0; c < 3; ++c) out[c] = a[c] - b[c];
+  };
+  auto cross = [](const double* a, const double* b, double* out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  auto length = [](const double* a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+  double e1[3], e2[3], normal[3];
+  sub(v[1], v[0], e1);
+  sub(v[2], v[0], e2);
+  cross(e1, e2, normal);
+  const double area2 = length(normal); // twice the area
+  double e3[3];
+  sub(e2, e1, e3);
+  auto length2 = [](const double* a) { return a[0] * a[0] + a[1] * a[1] + a[2] * a[2]; };
+  const double longest2 = std::max(length2(e1), std::max(length2(e2), length2(e3)));
+  edges = Edges::TooThin;
+  if (!(area2 > 1e-2 * longest2) || !std::isfinite(largest)) return;
+  // Rounding, of Bullet's test and of this one, is far below a millimetre at a track's sizes.
+  const double slack = 1e-3 + 4e-6 * largest;
+  // The longest edge first: it is the diagonal of a quad, the one that tells its halves apart.
+  int order[3] = {0, 1, 2};
+  const double lengths2[3] = {length2(e1), length2(e3), length2(e2)}; // edges v0v1, v1v2, v2v0
+  std::sort(order, order + 3, [&](int x, int y) { return lengths2[x] > lengths2[y]; });
+  for (int k = 0; k < 3; ++k) {
+    const int i = order[k];
+    const double* a = v[i];
+    const double* b = v[(i + 1) % 3];
+    double edge[3], inward[3];
+    sub(b, a, edge);
+    cross(normal, edge, inward);
+    const double scale = length(inward); // |N| |b - a|
+    for (int c = 0; c < 3; ++c) inward[c] /= scale;
+    const double tolerance = 1e-4 * area2 / length(edge);
+    edgeNormal[k] = btVector3(btScalar(inward[0]), btScalar(inward[1]), btScalar(inward[2]));
+    edgeReach[k] = btScalar(a[0] * inward[0] + a[1] * inward[1] + a[2] * inward[2] - tolerance - slack);
+  }
+  edges = Edges::Judged;
+}
+
+namespace {
 
 bool Overlaps(const btVector3& aMin, const btVector3& aMax, const btVector3& bMin, const btVector3& bMax) {
   return aMin.x() <= bMax.x() && aMax.x() >= bMin.x() && aMin.y() <= bMax.y() && aMax.y() >= bMin.y() &&
@@ -1277,7 +1370,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
       return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
     };
     // A mesh: its nearby triangles through Bullet's own triangle test, in its own axes.
-    auto visitMesh = [&](btCollisionObject* o, const std::vector<NearTriangle>& tris) {
+    auto visitMesh = [&](btCollisionObject* o, std::vector<NearTriangle>& tris) {
       const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
       if (!proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
       if (cb.m_closestHitFraction == btScalar(0)) return false;
@@ -1289,8 +1382,9 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
       localMax.setMax(localTo);
       MeshRayHit test(localFrom, localTo, cb, o);
       test.m_hitFraction = cb.m_closestHitFraction;
-      for (const NearTriangle& t : tris) {
-        if (!Overlaps(localMin, localMax, t.min, t.max)) continue;
+      const btVector3 centre = (localMin + localMax) * btScalar(0.5), half = (localMax - localMin) * btScalar(0.5);
+      for (NearTriangle& t : tris) {
+        if (!Overlaps(localMin, localMax, t.min, t.max) || t.OutsideAnEdge(centre, half)) continue;
         btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
         test.processTriangle(corners, t.part, t.index);
       }
@@ -1307,6 +1401,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
         if (b.triggers[k]->objectInWorld) more = visit(b.triggers[k]->object.get());
     }
   } else {
+    walk.PrepareTreeWalk();
     w.world->getBroadphase()->rayTest(from, to, walk);
   }
   if (!cb.collider) return false;

@@ -1,5 +1,7 @@
 #include "engine/ui/UiTheme.h"
 
+#include <vector>
+
 #include "engine/ui/SpriteCanvas.h"
 
 namespace cs::theme {
@@ -14,12 +16,22 @@ inline constexpr Color kPlainButton{0.25f, 0.27f, 0.32f, 1};
 } // namespace
 
 std::shared_ptr<const Sprite> ButtonSprite() {
-  // Drawn once and shared by every scene load: the picture never changes.
+  // Shared by every scene load (the picture never changes) and drawn when a renderer first
+  // asks for its pixels: a headless run shows no button and draws none (4 M instructions).
   static const auto sprite = [] {
-    SpriteCanvas cv(192, 64);
-    float a = cv.aspect();
-    cv.Fill([a](Vec2 p) { return sdf::RoundRect(p, Vec2(0), Vec2(a - 0.02f, 0.98f), 0.45f); }, Color{1, 1, 1, 1});
-    return std::make_shared<const Sprite>(cv.ToSprite("button"));
+    constexpr int kWidth = 192, kHeight = 64;
+    Sprite s;
+    s.name = "button";
+    s.width = kWidth;
+    s.height = kHeight;
+    s.version = 1;
+    s.owed = [](std::vector<unsigned char>& rgba) {
+      SpriteCanvas cv(kWidth, kHeight);
+      float a = cv.aspect();
+      cv.Fill([a](Vec2 p) { return sdf::RoundRect(p, Vec2(0), Vec2(a - 0.02f, 0.98f), 0.45f); }, Color{1, 1, 1, 1});
+      rgba = cv.ToSprite("button").rgba;
+    };
+    return std::make_shared<const Sprite>(std::move(s));
   }();
   return sprite;
 }

@@ -1,10 +1,14 @@
 // The data reader: every refusal names the file and the field, numbers are checked in their
 // field's type and range, unknown fields are refused, colours are colour text.
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/DataReader.h"
 #include "support/TempDir.h"
@@ -288,6 +292,78 @@ TEST(DataReader, TheTreeIsHeldToTheValuesItsCallerAllows) {
     EXPECT_EQ(r.Parse(text, c.limit), c.ok) << c.limit;
     if (!c.ok) {
       EXPECT_EQ(r.error(), "f.json: holds more than " + std::to_string(c.limit) + " values");
+    }
+  }
+}
+
+// Same kind, same value, same bits, all the way down: the number kinds matter (a stored
+// integer and a double compare equal in the library's own ==).
+bool SameTree(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+  case nlohmann::json::value_t::object: {
+    if (a.size() != b.size()) return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+      if (ia.key() != ib.key() || !SameTree(ia.value(), ib.value())) return false;
+    return true;
+  }
+  case nlohmann::json::value_t::array:
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!SameTree(a[i], b[i])) return false;
+    return true;
+  case nlohmann::json::value_t::number_float: {
+    const double x = a.get<double>(), y = b.get<double>();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  default: return a == b;
+  }
+}
+
+// The game's parser takes every text the general JSON parser takes, into the same tree, and
+// refuses every text it refuses: each shipped file, and texts at the edges of the grammar.
+TEST(ParseJsonText, BuildsTheTreeTheGeneralParserBuildsAndRefusesWhatItRefuses) {
+  std::vector<std::string> texts = {
+      R"({})", R"([])", R"( { "a" : [ 1 , 2 ] , "b" : { } } )", "\t\r\n{\"a\":\n[]}\n",
+      R"({"t": true, "f": false, "n": null, "s": "", "l": [[], [{}], [[[]]]]})",
+      // numbers: kinds, bounds of 64 bits, exponents, zeros
+      R"([0, -0, 1, -1, 0.5, -0.0, 1e2, 1E+2, 1e-2, 2.5E-3, 123456789012, 1.7976931348623157e308])",
+      R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+      R"([4.9e-324, 1e-400, 0.1, 0.30000000000000004, 3.4028235e38, 1e39, 123.456e-7])",
+      // strings: escapes, UTF-8 of every length, a \u escape and a surrogate pair
+      R"(["a\"b\\c\/d\be\ff\ng\rh\ti", "MENÜ", "菜单", "메뉴", "😀", "\u00e9\u4e2d", "\ud83d\ude00"])",
+      "\xEF\xBB\xBF{\"bom\": 1}",
+      std::string(100, '[') + std::string(100, ']'), // deeper than the direct pass goes
+      // refused
+      "", " ", "{", "}", "[1,]", R"({"a":1,})", R"({"a" 1})", R"({a: 1})", "01", "-", "-01", "1.", ".5", "1e", "1e+",
+      "+1", "[1 2]", "{} x", "{}{}", "tru", "nul", "[True]", "\"abc", R"("\x")", R"("\u12")", "\"a\tb\"",
+      "\"\x01\"", "\"\xC3\x28\"", "\"\xE0\x80\x80\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xC0\xAF\"",
+      "\"\xFF\"", "\"\xE4\xB8\"", "[1e400]", "[-1e400]", std::string("[1,\0 2]", 7), std::string(100, '['),
+      R"("\ud83d")", R"({"a": 1, "a": 2})",
+  };
+  const std::filesystem::path data(CS_DATA_DIR);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+    if (entry.path().extension() == ".json") {
+      std::string text;
+      ASSERT_TRUE(ReadTextFile(entry.path().string(), text)) << entry.path();
+      texts.push_back(text);
+      ++files;
+    }
+  EXPECT_GT(files, 30u);
+
+  for (const std::string& text : texts) {
+    nlohmann::json tree;
+    std::string path, why;
+    const bool ok = ParseJsonText(text, tree, path, why);
+    nlohmann::json expected = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    // The general parser keeps the last of two equal keys; the game refuses them.
+    const bool twice = text == R"({"a": 1, "a": 2})";
+    EXPECT_EQ(ok, !expected.is_discarded() && !twice) << text;
+    if (ok) {
+      EXPECT_TRUE(SameTree(tree, expected)) << text << "\n" << tree.dump() << "\n" << expected.dump();
+    } else {
+      EXPECT_EQ(why, twice ? "is given twice in one object" : "is not valid JSON") << text;
     }
   }
 }

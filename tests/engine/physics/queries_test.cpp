@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PhysicsScene.h"
+#include "engine/physics/PhysicsImpl.h"
 
 using namespace cs;
 using namespace cs::test;
@@ -526,6 +527,46 @@ TEST(Registration, WrittenCollidersAreLookedAtOnceAndRemovedOnesForgotten) {
   wall.SetActive(true);
   Steps(e, 1);
   EXPECT_NEAR(topAt(8), 2.5f, 1e-3f);
+}
+
+// A body's own placements (after each step, SetPosition, SetRotation) move its colliders with
+// it and put none of them on the list; a write by game code to one of them, before or after
+// such a placement in the same frame, is still followed.
+TEST(Registration, ABodysOwnPlacementsLeaveItsCollidersOffTheList) {
+  Engine e;
+  e.BeginBatch();
+  GameObject& car = e.CreateObject("car");
+  car.transform().localPosition = {0, 5, 0};
+  car.AddComponent<BoxCollider>().size = {1, 1, 1};
+  GameObject& arm = e.CreateObject("arm");
+  arm.transform().SetParent(&car.transform(), false);
+  arm.transform().localPosition = {2, 0, 0};
+  arm.AddComponent<BoxCollider>().size = {1, 1, 1};
+  auto& rb = car.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  e.EndBatch();
+  const auto& dirty = e.physics().impl().dirty;
+  RaycastHit hit;
+  auto armAt = [&](Vec3 p) { return e.physics().Raycast(p + Vec3(0, 3, 0), kDown, 6, kAllLayers, hit) && hit.collider == arm.GetComponent<BoxCollider>(); };
+  Steps(e, 3);
+  EXPECT_TRUE(dirty.empty());
+  rb.SetRotation(AngleAxis(90, vec3::up));
+  rb.SetPosition({1, 5, 1});
+  EXPECT_TRUE(dirty.empty());
+  Steps(e, 1);
+  EXPECT_TRUE(dirty.empty());
+  EXPECT_TRUE(armAt(arm.transform().position())) << "the arm went round with the car";
+
+  arm.transform().localPosition = {0, 0, 3}; // game code, then the body's own write
+  rb.SetRotation(Identity());
+  EXPECT_EQ(dirty.size(), 1u);
+  Steps(e, 1);
+  EXPECT_TRUE(armAt(car.transform().TransformPoint({0, 0, 3})));
+  EXPECT_FALSE(armAt(car.transform().TransformPoint({2, 0, 0})));
+  rb.SetPosition({0, 5, 0}); // and the other way round
+  arm.transform().localPosition = {-3, 0, 0};
+  Steps(e, 1);
+  EXPECT_TRUE(armAt(car.transform().TransformPoint({-3, 0, 0})));
 }
 
 // --- reset --------------------------------------------------------------------------------

@@ -57,8 +57,9 @@ TEST_F(UiTheme, ButtonRolesShareOneLookExceptThePlainOne) {
   const Sprite& pic = *theme::ButtonSprite();
   EXPECT_EQ(pic.width, 192);
   EXPECT_EQ(pic.height, 64);
-  EXPECT_EQ(pic.rgba[3], 0) << "rounded corners are clear";
-  EXPECT_EQ(pic.rgba[(size_t(32) * 192 + 96) * 4 + 3], 255) << "the middle is solid";
+  EXPECT_EQ(pic.Pixels().size(), size_t(192) * 64 * 4);
+  EXPECT_EQ(pic.Pixels()[3], 0) << "rounded corners are clear";
+  EXPECT_EQ(pic.Pixels()[(size_t(32) * 192 + 96) * 4 + 3], 255) << "the middle is solid";
 }
 
 TEST_F(UiTheme, BindCallsTheMethodWhileTheComponentStands) {
