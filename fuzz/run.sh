@@ -25,6 +25,7 @@ declare -A seeds=(
   [fuzz_store]="$here/fuzz/corpus/store"
   [fuzz_bests]="$here/fuzz/corpus/bests"
   [fuzz_profile]="$here/fuzz/corpus/profile"
+  [fuzz_json]="$here/data/events $here/data/tracks $here/data/texts $here/data/cars"
 )
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)

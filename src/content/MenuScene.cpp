@@ -130,7 +130,7 @@ void BuildMainMenu(Engine& e, ContentLibrary& content) {
 
   Transform& canvas = theme::AddScreenCanvas(e, "MenuCanvas").transform();
   std::vector<std::string> events(keys::kEventKeys.begin(), keys::kEventKeys.end());
-  BuildMainPanel(kit, canvas, menu, picker);
+  BuildMainPanel(kit, canvas, menu, picker, garage.wallet);
   BuildGaragePanel(kit, canvas, menu, garage);
   BuildCustomizePanel(kit, canvas, menu, garage);
   BuildEventPanel(kit, canvas, menu, picker, events);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "events/Scoring.h"
+#include "frontend/LocalizeText.h"
 #include "frontend/MenuManager.h"
 #include "frontend/OptionsManager.h"
 #include "garage/CarSelector.h"
@@ -205,6 +206,17 @@ void PurchaseManager::ShowBalance() {
   if (coinBalanceText) coinBalanceText->text = digits;
   for (Text* t : moreBalanceTexts)
     if (t) t->text = digits;
+  if (balanceCaptions.empty()) return;
+  const std::string language = ServicesOf(engine()).store().GetString(keys::kLanguage);
+  for (const BalanceCaption& c : balanceCaptions) {
+    if (!c.label) continue;
+    std::string* fields[kLanguageCount] = {&c.label->english, &c.label->chinese, &c.label->japanese, &c.label->german,
+                                           &c.label->korean,  &c.label->french,  &c.label->spanish};
+    for (size_t i = 0; i < kLanguageCount; ++i) *fields[i] = FillText(c.patterns[i], {{"coins", digits}});
+    // An unknown stored language shows English, as the table does.
+    const std::string* shown = c.label->TextFor(language);
+    if (Text* t = c.label->GetComponent<Text>()) t->text = shown ? *shown : c.label->english;
+  }
 }
 
 void PurchaseManager::Pulse() {

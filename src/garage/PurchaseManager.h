@@ -8,16 +8,21 @@
 //   Update          the free-coins offer, then the two reminders
 //   RequestPurchase what a buy control does before it opens the confirm panel
 //   ConfirmPurchase acts once per waiting purchase, and only when the balance covers it
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 
 class MenuManager;
 class CustomizeSelector;
 class CarSelector;
+class LocalizeText;
 enum class AdResult;
 
 class PurchaseManager : public Component {
@@ -42,6 +47,13 @@ public:
   bool purchaseWaiting = false;
   // Further labels that show the balance (the garage's, the customization screen's).
   std::vector<Text*> moreBalanceTexts;
+  // Captions that show the balance inside a text of every language ("COINS {coins}", the
+  // main panel's): their seven texts are filled again whenever the balance is shown.
+  struct BalanceCaption {
+    LocalizeText* label = nullptr;
+    std::array<std::string, kLanguageCount> patterns; // per language, with a "{coins}" slot
+  };
+  std::vector<BalanceCaption> balanceCaptions;
 
   static constexpr int32_t kStartBalance = 10500;
   static constexpr int32_t kCarPrice = 10000;

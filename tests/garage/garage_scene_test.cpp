@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/UI.h"
 #include "frontend/MenuManager.h"
+#include "frontend/OptionsManager.h"
 #include "garage/CarSelector.h"
 #include "garage/Customize.h"
 #include "garage/CustomizeSelector.h"
@@ -82,6 +83,50 @@ TEST(GarageScene, ADoubleTapOnTheConfirmPanelSpendsOnce) {
   EXPECT_EQ(store.GetInt(keys::kCoinBalance), 500);
   EXPECT_EQ(e.log.Count("[garage] no purchase is waiting; the confirmation is ignored"), 1);
   EXPECT_EQ(m.Active(), "GaragePanel");
+}
+
+// The main panel's "COINS n" is the wallet's balance: after the first car is bought (10500 -
+// 10000), after a watched advert, in the language chosen meanwhile, and never a saved value
+// the wallet refuses (below zero).
+TEST(GarageScene, TheMainPanelShowsTheWalletsBalanceAfterEveryChange) {
+  Engine e(4);
+  MemoryStore store(&e.log);
+  FakeAds ads;
+  ServicesOf(e).SetStore(store);
+  ServicesOf(e).SetAdverts(ads);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  m.PassWelcome();
+  auto coins = [&]() -> std::string { // the main panel is hidden on a first run: look at every object
+    for (GameObject* o : e.objects())
+      if (o->name == "CoinBalanceText") return o->GetComponent<Text>()->text;
+    return "(none)";
+  };
+  EXPECT_EQ(coins(), "COINS 10500");
+  m.Tap("BuyBTN");
+  m.Wait();
+  m.Tap("ConfirmBTN");
+  m.Wait();
+  ads.ready = true;
+  m.Wait(1.0f);
+  m.Tap("FreeCoinsBTN");
+  m.Wait();
+  ASSERT_TRUE(ads.Deliver(AdResult::Finished));
+  m.Tap("GarageMainMenuBTN");
+  m.Wait();
+  ASSERT_EQ(m.Active(), "MainPanel");
+  EXPECT_EQ(coins(), "COINS 1500");
+  OptionsManager& options = m.Get<OptionsManager>();
+  for (int i = 0; i < 3; ++i) options.ChangeLanguage(); // english -> chinese -> japanese -> german
+  EXPECT_EQ(coins(), "MÜNZEN 1500");
+
+  store.SetInt(keys::kCoinBalance, -40);
+  e.LoadSceneNow(scenes::kMainMenu);
+  m.Wait();
+  EXPECT_EQ(coins(), "MÜNZEN 0");
+  EXPECT_EQ(store.GetInt(keys::kCoinBalance), 0);
 }
 
 TEST(GarageScene, AScriptedFirstVisitLeavesTheBalanceAndKeysTheRulesGiveInARealSaveFile) {

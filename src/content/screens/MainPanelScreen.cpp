@@ -5,9 +5,7 @@
 #include "events/EventSelector.h"
 #include "frontend/MenuManager.h"
 #include "frontend/ShowOnlyTargetPlatform.h"
-#include "platform/IStore.h"
-#include "platform/Services.h"
-#include "platform/StoreKeys.h"
+#include "garage/PurchaseManager.h"
 
 namespace cs {
 
@@ -20,7 +18,8 @@ GameObject& AddPanelRoot(const MenuKit& kit, Transform& canvas, const std::strin
   return root;
 }
 
-void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker) {
+void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker,
+                    PurchaseManager& wallet) {
   Engine& e = kit.e;
   GameObject& root = AddPanelRoot(kit, canvas, "MainPanel");
   Transform& rt = root.transform();
@@ -31,12 +30,14 @@ void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, Ev
   kit.Caption(ht, "Title", "menu.title", {0, 40}, {1000, 140}, {110, kText, true, TextAnchor::MiddleLeft});
   kit.Caption(ht, "Tagline", "menu.tagline", {0, -60}, {1000, 60}, {40, kMutedText, true, TextAnchor::MiddleLeft});
 
-  int32_t balance = ServicesOf(e).store().GetInt(keys::kCoinBalance);
-  const std::string amount = std::to_string(balance);
-  // Wide enough for the largest balance there is (2147483647) on one line in every language.
+  // The wallet fills the balance in, and again after every purchase or advert. Wide enough
+  // for the largest balance there is (2147483647) on one line in every language.
   Text& coins = AddCaption(e, rt, "CoinBalanceText", "", {-350, -70}, {640, 70},
                            {44, kCoins, true, TextAnchor::MiddleRight, {1, 1}});
-  kit.Localize(coins, "menu.coins", {{"coins", amount}});
+  PurchaseManager::BalanceCaption caption;
+  caption.label = &kit.Localize(coins, "menu.coins");
+  for (size_t i = 0; i < kLanguageCount; ++i) caption.patterns[i] = kit.texts.Get("menu.coins", kLanguages[i], &e.log);
+  wallet.balanceCaptions.push_back(std::move(caption));
 
   GameObject& buttons = AddUiObject(e, rt, "MainButtons");
   PlaceRect(buttons, {0, 0.5f}, {330, -150}, {520, 740});

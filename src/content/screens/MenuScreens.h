@@ -26,9 +26,11 @@ namespace cs {
 class MenuManager;
 class OptionsManager;
 class EventSelector;
+class PurchaseManager;
 struct GarageParts;
 
-void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker);
+void BuildMainPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, EventSelector& picker,
+                    PurchaseManager& wallet);
 void BuildGaragePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
 void BuildCustomizePanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
 void BuildConfirmPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu, GarageParts& garage);
