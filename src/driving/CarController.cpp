@@ -10,6 +10,7 @@
 #include "driving/CarController.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "driving/CameraShake.h"
@@ -160,8 +161,9 @@ void CarController::WheelVisuals() {
   float steer = 4 * a;
   if (drift) steer = -steer; // counter-steer look
   steer = Clamp(steer, -70, 70);
+  const Quat toward = Euler(0, steer, 0);
   for (size_t i = 0; i < 2; ++i)
-    if (Transform* c = wheelContainers[i]) c->localRotation = RotateTowards(c->localRotation, Euler(0, steer, 0), 5);
+    if (Transform* c = wheelContainers[i]) c->localRotation = RotateTowards(c->localRotation, toward, 5);
 }
 
 bool CarController::BrakeHeld() const {
@@ -441,7 +443,16 @@ float CarController::GetSignedAngle(Quat a, Quat b, Vec3 axis) {
 }
 
 Quat CarController::CommandedHeading() const {
-  if (virtualWheel) return Euler(0, -virtualWheel->Rotation(), 0);
+  if (virtualWheel) {
+    // Asked every frame and every physics step; the wheel turns far less often.
+    const float yaw = -virtualWheel->Rotation();
+    if (!headingKnown_ || std::memcmp(&yaw, &headingYaw_, sizeof yaw) != 0) {
+      heading_ = Euler(0, yaw, 0);
+      headingYaw_ = yaw;
+      headingKnown_ = true;
+    }
+    return heading_;
+  }
   // Without a wheel keep the current heading, levelled.
   Vec3 f = transform().forward();
   return Euler(0, std::atan2(f.x, f.z) * kRad2Deg, 0);

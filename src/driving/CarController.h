@@ -146,6 +146,11 @@ private:
   void EndDrift();
   void Pulse(HapticPulse kind); // only when feedback is on and a haptics service exists
   bool BrakeHeld() const;
+
+  // CommandedHeading's last answer and the wheel yaw it came from.
+  mutable Quat heading_{1, 0, 0, 0};
+  mutable float headingYaw_ = 0;
+  mutable bool headingKnown_ = false;
 };
 
 } // namespace cs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 
@@ -17,9 +18,17 @@ void VirtualWheel::Awake() { FindImages(); }
 
 float VirtualWheel::Rotation() const {
   if (!wheelImg) return 0;
-  float z = std::fmod(EulerAngles(wheelImg->transform().rotation()).z, 360.0f);
+  // The car asks every frame and every physics step, the picture turns only under a finger:
+  // the last answer is kept with the rotation it came from (compared as bits, as -0 and +0
+  // can read differently).
+  const Quat q = wheelImg->transform().rotation();
+  if (rotationKnown_ && std::memcmp(&q, &rotationOf_, sizeof q) == 0) return rotation_;
+  float z = std::fmod(EulerAngles(q).z, 360.0f);
   if (z < 0) z += 360.0f;
   if (z >= 360.0f) z = 0; // rounding can land exactly on the excluded end
+  rotationOf_ = q;
+  rotation_ = z;
+  rotationKnown_ = true;
   return z;
 }
 

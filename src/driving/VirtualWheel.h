@@ -38,6 +38,9 @@ private:
   void StepWithArrows();
   float arrowHeld_ = 0;   // seconds the arrow in use has been held
   float nextStepAt_ = 0;  // of arrowHeld_, when the held arrow steps again
+  mutable Quat rotationOf_{1, 0, 0, 0}; // the picture's rotation Rotation() last read
+  mutable float rotation_ = 0;          // and its answer
+  mutable bool rotationKnown_ = false;
 };
 
 } // namespace cs

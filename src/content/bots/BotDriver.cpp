@@ -52,8 +52,13 @@ void BotDriver::SampleLine() {
 }
 
 float BotDriver::Wrap(float d) const {
-  if (lineLength_ <= 0) return 0;
-  float w = std::fmod(d, lineLength_);
+  const float len = lineLength_;
+  if (len <= 0) return 0;
+  // fmod is exact, so within a length either side of the line it is a plain sum: the same
+  // bits without the library call (the bends ahead are judged several times a frame).
+  if (d >= 0 && d < len) return d;
+  if (d >= len && d < 2 * len) return d - len;
+  float w = std::fmod(d, len);
   return w < 0 ? w + lineLength_ : w;
 }
 

@@ -11,20 +11,19 @@ namespace cs {
 
 // --- ParticleEmitter ---------------------------------------------------------------------
 
-namespace {
-
-void Spawn(ParticleEmitter& e, std::vector<ParticleEmitter::Particle>& out, int count) {
-  const Vec3 origin = e.transform().position();
-  const Vec3 forward = e.transform().forward();
-  const int room = std::max(0, e.maxParticles - int(out.size()));
-  count = std::min(count, room);
+void ParticleEmitter::Spawn(int count) {
+  count = std::min(count, std::max(0, maxParticles - int(particles_.size())));
+  if (count <= 0) return; // most frames of a slow emitter spawn nothing
+  const Vec3 origin = transform().position();
+  const Vec3 forward = transform().forward();
+  const uint64_t now = stepBase_ + steps_.size(); // a newborn moves from the next step on
+  Random& random = engine().random;
   for (int i = 0; i < count; ++i) {
-    Vec3 v = forward * e.startSpeed + e.engine().random.InsideUnitSphere() * e.spread;
-    out.push_back({origin, v, 0.0f, std::max(0.0f, e.lifetime)});
+    Vec3 v = forward * startSpeed + random.InsideUnitSphere() * spread;
+    particles_.push_back({origin, v, 0.0f, std::max(0.0f, lifetime)});
+    movedTo_.push_back(now);
   }
 }
-
-} // namespace
 
 void ParticleEmitter::Awake() {
   if (playOnAwake) Play();
@@ -35,7 +34,7 @@ void ParticleEmitter::Play() {
   emitting_ = true;
   carry_ = 0;
   ++playCount;
-  if (burst > 0) Spawn(*this, particles_, burst);
+  if (burst > 0) Spawn(burst);
   // A burst-only emitter (rate 0) has nothing more to emit, so it is done at once and the
   // next Play fires another burst; otherwise a second backfire would show no flame.
   if (rate <= 0) emitting_ = false;
@@ -43,25 +42,63 @@ void ParticleEmitter::Play() {
 
 void ParticleEmitter::Stop() { emitting_ = false; }
 
+void ParticleEmitter::CatchUp() const {
+  if (steps_.empty()) return;
+  const uint64_t end = stepBase_ + steps_.size();
+  for (size_t i = 0; i < particles_.size(); ++i) {
+    Particle& p = particles_[i];
+    for (uint64_t s = std::max(movedTo_[i], stepBase_); s < end; ++s) {
+      const Step& st = steps_[size_t(s - stepBase_)];
+      p.velocity.y -= st.fall;
+      p.velocity *= st.damp;
+      p.position += p.velocity * st.dt;
+    }
+    movedTo_[i] = end;
+  }
+  stepBase_ = end;
+  steps_.clear();
+}
+
 void ParticleEmitter::LateUpdate() {
   const float dt = engine().time.deltaTime();
   if (!(dt > 0)) return;
 
-  // Age and move what is out; drag as velocity *= 1 / (1 + drag * dt), like the bodies.
-  const float damp = 1.0f / (1.0f + std::max(0.0f, drag) * dt);
+  // Age what is out and drop the spent; the motion of this step is kept for CatchUp (drag as
+  // velocity *= 1 / (1 + drag * dt), like the bodies).
+  bool spent = false;
   for (Particle& p : particles_) {
     p.age += dt;
-    p.velocity.y -= gravity * dt;
-    p.velocity *= damp;
-    p.position += p.velocity * dt;
+    spent |= p.age >= p.life;
   }
-  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+  if (spent) {
+    size_t kept = 0;
+    for (size_t i = 0; i < particles_.size(); ++i) {
+      if (particles_[i].age >= particles_[i].life) continue;
+      if (kept != i) {
+        particles_[kept] = particles_[i];
+        movedTo_[kept] = movedTo_[i];
+      }
+      ++kept;
+    }
+    particles_.resize(kept);
+    movedTo_.resize(kept);
+  }
+  if (particles_.empty()) {
+    stepBase_ += steps_.size();
+    steps_.clear();
+  } else if (const uint64_t oldest = movedTo_.front(); oldest > stepBase_ + 32) {
+    // Steps before the oldest particle's are of no use to anyone left.
+    const size_t unused = size_t(oldest - stepBase_);
+    steps_.erase(steps_.begin(), steps_.begin() + std::ptrdiff_t(unused));
+    stepBase_ = oldest;
+  }
+  if (!particles_.empty()) steps_.push_back({dt, gravity * dt, 1.0f / (1.0f + std::max(0.0f, drag) * dt)});
 
   if (emitting_ && rate > 0) {
     carry_ += rate * dt;
     int n = int(std::floor(carry_));
     carry_ -= float(n);
-    Spawn(*this, particles_, n);
+    Spawn(n);
   }
 }
 

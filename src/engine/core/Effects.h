@@ -1,6 +1,7 @@
 #pragma once
 // Particle emitters and trails. They simulate in the frame loop, headless too, so tests can
 // read their state; engine/render draws them (soft billboards, skid-mark ribbons).
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -37,16 +38,36 @@ public:
   void Stop();               // stops emitting; particles already out live on
   bool isEmitting() const { return emitting_; }
   bool isAlive() const { return emitting_ || !particles_.empty(); }
-  const std::vector<Particle>& particles() const { return particles_; }
+  // Brings the particles' motion up to date first: ages are kept every frame, but positions
+  // and velocities only when someone reads them (the renderer, tests), the same steps in the
+  // same order, so a headless run moves no smoke that nobody sees.
+  const std::vector<Particle>& particles() const {
+    CatchUp();
+    return particles_;
+  }
   int playCount = 0;         // times Play started emission (tests)
 
   void Awake() override;
   void LateUpdate() override; // simulate with the frame's deltaTime
 
 private:
+  void Spawn(int count);
+  void CatchUp() const;
+
+  // One frame's motion not yet applied to every particle.
+  struct Step {
+    float dt;
+    float fall; // gravity * dt
+    float damp;
+  };
   bool emitting_ = false;
   float carry_ = 0;
-  std::vector<Particle> particles_;
+  mutable std::vector<Particle> particles_;
+  // Per particle, the first step it has not yet moved by (absolute step numbers; birth order
+  // keeps them non-decreasing).
+  mutable std::vector<uint64_t> movedTo_;
+  mutable std::vector<Step> steps_; // steps from stepBase_ on
+  mutable uint64_t stepBase_ = 0;
 };
 
 // A ribbon that grows while it moves with its parent and stays where it is once detached.

@@ -14,8 +14,11 @@ Quat Euler(float x, float y, float z) {
   return AngleAxis(y, vec3::up) * AngleAxis(x, vec3::right) * AngleAxis(z, vec3::forward);
 }
 
+// fmod by 360 of a value already inside (-360, 360) is that value: skip the library call.
+static float Fmod360(float a) { return a > -360.0f && a < 360.0f ? a : std::fmod(a, 360.0f); }
+
 static float Wrap360(float a) {
-  a = std::fmod(a, 360.0f);
+  a = Fmod360(a);
   if (a < 0) a += 360.0f;
   return a;
 }
@@ -92,14 +95,14 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
 }
 
 float WrapAngle(float degrees) {
-  float a = std::fmod(degrees, 360.0f);
+  float a = Fmod360(degrees);
   if (a > 180.0f) a -= 360.0f;
   if (a < -180.0f) a += 360.0f;
   return a;
 }
 
 float DeltaAngle(float current, float target) {
-  float d = std::fmod(target - current, 360.0f);
+  float d = Fmod360(target - current);
   if (d < 0) d += 360.0f;
   if (d > 180.0f) d -= 360.0f;
   return d;

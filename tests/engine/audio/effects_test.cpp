@@ -135,6 +135,92 @@ TEST(ParticleEmitter, FreezesWhileTheGameIsPaused) {
   }
 }
 
+namespace {
+
+// Reads every particle's state bit for bit.
+std::vector<ParticleEmitter::Particle> Snapshot(const ParticleEmitter& p) { return p.particles(); }
+
+void ExpectSameParticles(const std::vector<ParticleEmitter::Particle>& a, const std::vector<ParticleEmitter::Particle>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].position, b[i].position) << "particle " << i;
+    EXPECT_EQ(a[i].velocity, b[i].velocity) << "particle " << i;
+    EXPECT_EQ(a[i].age, b[i].age) << "particle " << i;
+    EXPECT_EQ(a[i].life, b[i].life) << "particle " << i;
+  }
+}
+
+} // namespace
+
+TEST(ParticleEmitter, MotionIsTheSameWhetherReadEveryFrameOrSeldom) {
+  // Motion is applied when the particles are read: an emitter read every frame (as a window
+  // draws it) and one read now and then (headless) must hold the same bits at every read,
+  // through bursts, changing frame times, gravity, drag, lifetimes and a moving emitter.
+  struct Rig {
+    Engine e{7};
+    ParticleEmitter& p = MakeEmitter(e, 45, 0.7f);
+  } often, seldom;
+  for (Rig* r : {&often, &seldom}) {
+    r->p.gravity = 3;
+    r->p.drag = 0.8f;
+    r->p.spread = 1.5f;
+    r->p.startSpeed = 2;
+    r->p.burst = 6;
+    r->p.Play();
+  }
+  for (int f = 0; f < 400; ++f) {
+    const float dt = f % 7 == 3 ? 0.0f : kFrame * (1.0f + 0.37f * float(f % 5)); // a paused frame now and then
+    for (Rig* r : {&often, &seldom}) {
+      r->p.transform().SetPositionAndRotation({0.1f * float(f), 0, 0.05f * float(f)}, Euler(0, float(f), 0));
+      if (f == 90) r->p.gravity = -1;
+      if (f == 150) r->p.drag = 0;
+      if (f == 200) r->p.lifetime = 1.6f; // older ones die first no more
+      if (f == 120 || f == 260) r->p.Stop();
+      if (f == 180 || f == 300) r->p.Play(); // a burst between two frames, as the car does
+      r->e.Frame(dt);
+    }
+    const auto everyFrame = Snapshot(often.p);
+    if (f % 53 == 52 || f == 399) ExpectSameParticles(everyFrame, Snapshot(seldom.p));
+  }
+  // Once all are gone and the emitter starts again, the two still agree.
+  for (Rig* r : {&often, &seldom}) {
+    r->p.Stop();
+    r->e.RunSeconds(2);
+    EXPECT_TRUE(r->p.particles().empty());
+    r->p.Play();
+    r->e.RunSeconds(0.5f);
+  }
+  ExpectSameParticles(Snapshot(often.p), Snapshot(seldom.p));
+}
+
+TEST(ParticleEmitter, ABurstMovesFromItsFrameAndARateParticleFromTheNext) {
+  // A burst fired between frames (from the physics step) moves in that frame; a particle the
+  // rate emits at the end of a frame first moves in the next. Exact floats, as the steps run.
+  Engine e;
+  ParticleEmitter& burst = MakeEmitter(e, 0, 10.0f);
+  ParticleEmitter& flow = MakeEmitter(e, 60, 10.0f); // one particle a frame
+  for (ParticleEmitter* p : {&burst, &flow}) {
+    p->startSpeed = 3;
+    p->spread = 0;
+    p->drag = 0;
+    p->gravity = 0;
+  }
+  burst.burst = 1;
+  burst.Play();
+  flow.Play();
+  const int frames = 25;
+  for (int i = 0; i < frames; ++i) e.Frame(kFrame);
+  float z = 0;
+  for (int i = 0; i < frames; ++i) z += 3.0f * kFrame;
+  ASSERT_EQ(burst.particles().size(), 1u);
+  EXPECT_EQ(burst.particles()[0].position.z, z);
+  ASSERT_FALSE(flow.particles().empty());
+  float zFlow = 0;
+  for (int i = 0; i < frames - 1; ++i) zFlow += 3.0f * kFrame;
+  EXPECT_EQ(flow.particles()[0].position.z, zFlow);
+  EXPECT_EQ(flow.particles().back().position.z, 0.0f); // born in the last frame
+}
+
 TEST(ParticleEmitter, PlayOnAwake) {
   Engine e;
   GameObject& o = e.CreateObject("dust");
