@@ -17,6 +17,7 @@
 #include "content/bots/BotDriver.h"
 #include "content/ContentCheck.h"
 #include "content/ContentLibrary.h"
+#include "content/ContentPrefetch.h"
 #include "content/RecordedCar.h"
 #include "content/bots/BotPilot.h"
 #include "content/bots/BotProfiles.h"
@@ -130,7 +131,7 @@ struct AppServices {
   std::shared_ptr<const TextTable> texts; // read once: the scenes share it
   NullPlatformQuery platform; // the desktop build: no mobile platform, not the editor
 
-  void Install(Engine& e, const Options& o) {
+  void Install(Engine& e, const Options& o, const std::shared_ptr<ContentPrefetch>& prefetch) {
     std::string storePath = o.store.empty() ? SqliteStore::DefaultPath() : o.store;
     // A second game on the same save plays on it without writing anything there.
     bool inUse = false;
@@ -145,7 +146,9 @@ struct AppServices {
     storeSettings.inUseElsewhere = inUse;
     store = std::make_unique<SqliteStore>(storePath, e.log, storeSettings);
     // One text table for the services' own captions (the save notice, the overlays).
-    texts = ContentLibrary(e.dataDir).Texts(e.log);
+    ContentLibrary library(e.dataDir);
+    library.UsePrefetch(prefetch);
+    texts = library.Texts(e.log);
     saveNotice = std::make_unique<SaveNotice>(e, *store, texts);
     // An explicit save file keeps its companions (profile, replays) beside it, so a test or a
     // second profile never touches the player's own.
@@ -341,6 +344,15 @@ int main(int argc, char** argv) {
     offscreenWanted = d == DisplayStatus::Offscreen;
   }
 
+  // Clips are read at once and rendered only when first heard on a device (never headless),
+  // from the disk cache when it holds them.
+  ClipLoadOptions clips;
+  clips.deferred = true;
+  clips.cacheDir = DefaultClipCacheFolder();
+  // The texts, the cars and the sound recipes are read on threads of their own while the
+  // save and the services open.
+  auto prefetch = std::make_shared<ContentPrefetch>(dataDir->string(), clips);
+
   Engine engine(o.seed);
   engine.dataDir = dataDir->string();
   engine.log.echo = !o.headless; // headless runs print only their result lines
@@ -349,7 +361,7 @@ int main(int argc, char** argv) {
     engine.screen.height = o.height;
   }
   AppServices services;
-  services.Install(engine, o);
+  services.Install(engine, o, prefetch);
   if (o.car >= 0) services.store->SetInt(keys::kSelectedCar, o.car);
   // The render scale: the command line sets the stored setting; a stored value out of its
   // range is reported and left unused.
@@ -362,14 +374,10 @@ int main(int argc, char** argv) {
       engine.log.Warning("[settings] renderScale " + std::to_string(percent) + " is outside 50..100; drawing at 100");
   }
   clock.Mark("services");
-  // Clips are read at once and rendered only when first heard on a device (never headless),
-  // from the disk cache when it holds them.
-  ClipLoadOptions clips;
-  clips.deferred = true;
-  clips.cacheDir = DefaultClipCacheFolder();
   // A headless run of one event reads that event's file and track only.
   const bool oneEvent = o.headless && o.bot && !o.career && !o.event.empty();
-  if (!RegisterScenes(engine, clips, services.texts, oneEvent ? std::string_view(o.event) : std::string_view())) {
+  if (!RegisterScenes(engine, clips, services.texts, oneEvent ? std::string_view(o.event) : std::string_view(),
+                      prefetch)) {
     for (const auto& l : engine.log.Lines())
       if (l.level != LogLevel::Info) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "countersteer: the game's data could not be loaded (see above)\n");

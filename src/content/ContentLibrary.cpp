@@ -1,11 +1,13 @@
 #include "content/ContentLibrary.h"
 
 #include "content/CarTemplate.h"
+#include "content/ContentPrefetch.h"
 
 namespace cs {
 
 bool ContentLibrary::LoadCars(Log& log) {
-  cars_ = LoadCarList(dataDir_, log);
+  const bool ahead = prefetch_ && prefetch_->dataDir() == dataDir_ && prefetch_->HasCars();
+  cars_ = ahead ? prefetch_->TakeCars(log) : LoadCarList(dataDir_, log);
   templates_.clear();
   if (cars_.empty()) {
     log.Error("[content] " + dataDir_ + "/cars: no car could be read");
@@ -20,7 +22,12 @@ const CarData* ContentLibrary::Car(int index) const {
 }
 
 std::shared_ptr<const ClipLibrary> ContentLibrary::Clips(Log& log) {
-  if (!clips_) clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log, clipOptions));
+  if (clips_) return clips_;
+  if (prefetch_ && prefetch_->dataDir() == dataDir_ && prefetch_->HasClips() &&
+      prefetch_->clipOptions().deferred == clipOptions.deferred && prefetch_->clipOptions().cacheDir == clipOptions.cacheDir)
+    clips_ = prefetch_->TakeClips(log);
+  else
+    clips_ = std::make_shared<const ClipLibrary>(LoadClipLibrary(dataDir_, log, clipOptions));
   return clips_;
 }
 
@@ -52,6 +59,10 @@ std::shared_ptr<const ClipLibrary> ContentLibrary::CarClips(Log& log) {
 
 std::shared_ptr<const TextTable> ContentLibrary::Texts(Log& log) {
   if (texts_) return texts_;
+  if (prefetch_ && prefetch_->dataDir() == dataDir_ && prefetch_->HasTexts()) {
+    texts_ = prefetch_->TakeTexts(log);
+    return texts_;
+  }
   auto table = std::make_shared<TextTable>();
   std::string error;
   if (!table->LoadFolder(dataDir_ + "/texts", error))

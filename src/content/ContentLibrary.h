@@ -12,6 +12,8 @@
 
 namespace cs {
 
+class ContentPrefetch;
+
 class ContentLibrary {
 public:
   explicit ContentLibrary(std::string dataDir) : dataDir_(std::move(dataDir)) {}
@@ -37,6 +39,10 @@ public:
   std::shared_ptr<const TextTable> Texts(Log& log);
   // A table already read from this library's data folder, used instead of reading it again.
   void UseTexts(std::shared_ptr<const TextTable> texts) { texts_ = std::move(texts); }
+  // Parts being read ahead from the same folder: the texts, the cars and the clips are taken
+  // from it where they would be read (a part already taken, or another folder or other clip
+  // options, is read here as without it).
+  void UsePrefetch(std::shared_ptr<ContentPrefetch> prefetch) { prefetch_ = std::move(prefetch); }
 
   // One template per car, in list order (the event run's car list, the garage's cars); each
   // car carries its Customize and is built in its saved look.
@@ -50,6 +56,7 @@ private:
   std::shared_ptr<const ClipLibrary> carClips_;
   std::vector<Template> templates_;
   std::shared_ptr<const TextTable> texts_;
+  std::shared_ptr<ContentPrefetch> prefetch_;
 };
 
 } // namespace cs

@@ -12,10 +12,11 @@
 namespace cs {
 
 bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips, std::shared_ptr<const TextTable> texts,
-                    std::string_view onlyEvent) {
+                    std::string_view onlyEvent, std::shared_ptr<ContentPrefetch> prefetch) {
   auto content = std::make_shared<ContentLibrary>(engine.dataDir);
   content->clipOptions = clips;
   if (texts) content->UseTexts(std::move(texts));
+  if (prefetch) content->UsePrefetch(std::move(prefetch));
   bool ok = content->LoadCars(engine.log);
   // The test ground is built from its track file when it is loaded (a refused file gives the
   // built-in oval, so the car can still be driven).

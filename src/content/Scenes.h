@@ -10,6 +10,8 @@
 
 namespace cs {
 
+class ContentPrefetch;
+
 inline constexpr int kTestGroundBuildIndex = 100;
 
 // False when the content is unusable (no car file could be read): the reason is logged and
@@ -20,7 +22,8 @@ inline constexpr int kTestGroundBuildIndex = 100;
 // `onlyEvent`: registers, of the event files, only the one holding this event (a headless
 // run of one event reads no other track); the menu and the test ground are registered as
 // always, and --check-content still reads every file.
+// `prefetch`: the parts being read ahead (the game starts them before opening the save).
 bool RegisterScenes(Engine& engine, const ClipLoadOptions& clips = {}, std::shared_ptr<const TextTable> texts = nullptr,
-                    std::string_view onlyEvent = {});
+                    std::string_view onlyEvent = {}, std::shared_ptr<ContentPrefetch> prefetch = nullptr);
 
 } // namespace cs

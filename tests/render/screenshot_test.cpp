@@ -346,5 +346,43 @@ TEST_F(SceneShot, EachMeshIsUploadedOnceAndTheScreenIsFilledIn) {
   EXPECT_EQ(runtime->renderer().stats().meshesDrawn, 3);
 }
 
+// A window opened for a reduced scene comes without a depth buffer of its own; switched to
+// 100 % it still hides what is behind (the scene goes through its own target) and draws what
+// a window opened at 100 % draws.
+TEST(RenderScaleWindow, AWindowOpenedForAReducedSceneDrawsTheFullSceneWithDepthToo) {
+  auto shotAt = [](float openedAt, Screenshot& out, bool& depth) {
+    Engine e;
+    e.screen.renderScale = openedAt;
+    DesktopRuntime rt(e);
+    if (!rt.Open(OffscreenOptions(320, 180))) return false;
+    GameObject& cam = e.CreateObject("Main Camera");
+    cam.transform().localPosition = {0, 2, -8};
+    cam.AddComponent<Camera>();
+    e.CreateObject("Sun").AddComponent<Light>();
+    // The near box is drawn before the far one, which only depth keeps behind it.
+    AddBox(e, "Near", {0, 1, 0}, {2, 2, 2}, {0.9f, 0.1f, 0.1f, 1});
+    AddBox(e, "Far", {0, 1, 6}, {6, 6, 1}, {0.1f, 0.2f, 0.9f, 1});
+    e.RunPendingStarts();
+    depth = rt.renderer().windowHasDepth();
+    Screenshot reduced;
+    if (!rt.CaptureFrame(reduced)) return false;
+    e.screen.renderScale = 1.0f;
+    return rt.CaptureFrame(out);
+  };
+  Screenshot full, viaTarget;
+  bool fullDepth = false, reducedDepth = true;
+  ASSERT_TRUE(shotAt(1.0f, full, fullDepth));
+  ASSERT_TRUE(shotAt(0.7f, viaTarget, reducedDepth));
+  EXPECT_TRUE(fullDepth);
+  EXPECT_FALSE(reducedDepth);
+  ASSERT_EQ(full.rgba.size(), viaTarget.rgba.size());
+  int worst = 0;
+  for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(int(full.rgba[i]) - int(viaTarget.rgba[i])));
+  EXPECT_LE(worst, 1) << "largest difference of a channel, of 255";
+  size_t red = 0;
+  for (size_t i = 0; i < viaTarget.rgba.size(); i += 4) red += viaTarget.rgba[i] > 120 && viaTarget.rgba[i + 2] < 80;
+  EXPECT_GT(red, viaTarget.rgba.size() / 4 / 50) << "the near red box is in front of the far blue one";
+}
+
 } // namespace
 } // namespace cs

@@ -162,7 +162,10 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // A scene drawn at a reduced scale has its own depth buffer: the window then needs none
+  // (8 MB at 1080p). A later switch to 100 % draws through the scene's target instead.
+  const float scale = engine_.screen.renderScale;
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, std::isfinite(scale) && scale < 1.0f ? 0 : 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);

@@ -238,6 +238,16 @@ bool GlRenderer::Load(std::string& error, ShaderDialect dialect) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FxVertex, color)));
   glBindVertexArray(0);
   fxVboBytes_ = fxIboQuads_ = 0;
+
+  // A window opened for a reduced scene may come without depth (the scene has its own).
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint depthType = GL_NONE, depthBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+  if (depthType != GL_NONE)
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  windowDepth_ = depthType != GL_NONE && depthBits > 0;
   return true;
 }
 
@@ -283,13 +293,16 @@ void GlRenderer::Draw(Engine& engine, int width, int height) {
   auto t1 = Clock::now();
   const int sw = std::max(1, int(std::lround(float(width) * scale)));
   const int sh = std::max(1, int(std::lround(float(height) * scale)));
-  if (scale < 1.0f && BindSceneTarget(sw, sh)) {
+  // A window without depth (opened for a reduced scene) gets the full-size scene through the
+  // scene's target as well, copied 1:1.
+  if ((scale < 1.0f || !windowDepth_) && BindSceneTarget(sw, sh)) {
     Submit(sw, sh);
     // Scaled up into the window; the UI then goes over it at full size. The UI tests no
     // depth, so the window's depth buffer is left as it is (clearing it cost a full-size pass).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const bool same = sw == width && sh == height;
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     stats_.sceneScale = scale;

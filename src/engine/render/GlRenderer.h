@@ -58,6 +58,9 @@ public:
 
   // Draws the engine's active camera and canvases into the bound framebuffer.
   void Draw(Engine& engine, int width, int height);
+  // Whether the window has a depth buffer of its own (read on Load). Without one the scene is
+  // always drawn into its own target, at full size too.
+  bool windowHasDepth() const { return windowDepth_; }
 
   const RenderStats& stats() const { return stats_; }
   PlacementInterpolator& interpolator() { return interpolator_; }
@@ -143,6 +146,7 @@ private:
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   int sceneW_ = 0, sceneH_ = 0;
   GLuint sceneTarget_ = 0; // what Submit draws the scene into this frame
+  bool windowDepth_ = true;
   int shadowSize_ = 1024;  // the shadow map's side this frame (shadowMapSize, reduced with the scene)
   size_t fxVboBytes_ = 0, fxIboQuads_ = 0;
 };
