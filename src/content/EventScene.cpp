@@ -22,6 +22,7 @@
 #include "events/FinishGate.h"
 #include "events/GhostCar.h"
 #include "events/LineManager.h"
+#include "garage/Customize.h"
 #include "platform/IStore.h"
 #include "platform/Layers.h"
 #include "platform/Services.h"
@@ -166,8 +167,16 @@ GhostCar& BuildGhostCar(Engine& e, const ContentLibrary& content, Transform& sta
       body->transform().localPosition = car->look.anchor;
       body->AddComponent<MeshRenderer>().mesh = CarBodyMesh(*car);
     }
+    // Painted vertices draw in the paint alone, so the paint takes the ghost's tint too: half
+    // way to it, so the recorded colour shows and stays light on a dark road.
+    const Color tint{0.55f, 0.85f, 1.0f, 0.42f};
     for (MeshRenderer* mr : body->GetComponentsInChildren<MeshRenderer>(true)) {
-      mr->material.color = {0.55f, 0.85f, 1.0f, 0.42f};
+      mr->material.color = tint;
+      if (mr->material.HasColor(Customize::kPaintParam)) {
+        const Color p = mr->material.GetColor(Customize::kPaintParam);
+        mr->material.SetColor(Customize::kPaintParam,
+                              {(p.r + tint.r) * 0.5f, (p.g + tint.g) * 0.5f, (p.b + tint.b) * 0.5f, tint.a});
+      }
       mr->material.transparent = true;
       mr->castShadows = false;
     }

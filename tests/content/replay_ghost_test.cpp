@@ -139,8 +139,11 @@ TEST(GhostRun, IsTheRecordedCarNotTheSelectedOne) {
   }
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->mesh->vertices.size(), MakeCarMeshes(*content.Car(0)).body->vertices.size()) << "car 0's body";
-  EXPECT_FLOAT_EQ(body->material.GetColor("_PriColor").r, 1.0f);
-  EXPECT_FLOAT_EQ(body->material.GetColor("_PriColor").g, 0.0f);
+  // The recorded paint, tinted and see-through like the rest (painted vertices draw in it alone).
+  const Color paint = body->material.GetColor("_PriColor");
+  EXPECT_GT(paint.r, paint.g + 0.2f) << "red stays the strongest";
+  EXPECT_GT(paint.r, paint.b + 0.1f);
+  EXPECT_LT(paint.a, 1.0f);
   EXPECT_EQ(wheels, 4);
 }
 
