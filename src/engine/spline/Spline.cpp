@@ -23,19 +23,9 @@ constexpr float kMinKnotStep = 1e-4f; // repeated points would divide by zero
 
 float KnotStep(Vec3 a, Vec3 b) { return std::max(kMinKnotStep, std::sqrt(glm::length(b - a))); }
 
-// Closest point of segment ab to p, as the fraction along ab.
-float ClosestFraction(Vec3 a, Vec3 b, Vec3 p) {
-  Vec3 ab = b - a;
-  float len2 = glm::dot(ab, ab);
-  if (len2 <= 0) return 0;
-  return Clamp01(glm::dot(p - a, ab) / len2);
-}
-
-float DistSqToSegment(Vec3 a, Vec3 b, Vec3 p) {
-  Vec3 q = a + (b - a) * ClosestFraction(a, b, p);
-  Vec3 d = p - q;
-  return glm::dot(d, d);
-}
+constexpr int kGridMaxSide = 64;      // cells along the longer side of the plan-view grid
+constexpr int kGridMaxCells = 36;     // cells a query may look at before the blocks are scanned instead
+constexpr int kGridMaxItems = 128;    // coarse segments a query may gather from its cells
 
 } // namespace
 
@@ -62,16 +52,18 @@ Vec3 Spline::Control(int i) const {
   return points[size_t(i)];
 }
 
-Vec3 Spline::EvaluateSegment(int segment, float t) const {
-  const int segs = segmentCount();
-  if (segs == 0) return points.empty() ? vec3::zero : points[0];
-  segment = std::clamp(segment, 0, segs - 1);
-  t = Clamp01(t);
-  const Vec3 p0 = Control(segment - 1), p1 = Control(segment), p2 = Control(segment + 1), p3 = Control(segment + 2);
+Spline::Piece Spline::PieceOf(int segment) const {
+  Piece k{Control(segment - 1), Control(segment), Control(segment + 1), Control(segment + 2), 0, 0, 0};
   const float t0 = 0;
-  const float t1 = t0 + KnotStep(p0, p1);
-  const float t2 = t1 + KnotStep(p1, p2);
-  const float t3 = t2 + KnotStep(p2, p3);
+  k.t1 = t0 + KnotStep(k.p0, k.p1);
+  k.t2 = k.t1 + KnotStep(k.p1, k.p2);
+  k.t3 = k.t2 + KnotStep(k.p2, k.p3);
+  return k;
+}
+
+Vec3 Spline::PointOn(const Piece& k, float t) {
+  const Vec3 p0 = k.p0, p1 = k.p1, p2 = k.p2, p3 = k.p3;
+  const float t0 = 0, t1 = k.t1, t2 = k.t2, t3 = k.t3;
   const float u = t1 + (t2 - t1) * t;
   // Barry-Goldman pyramid.
   const Vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
@@ -80,6 +72,12 @@ Vec3 Spline::EvaluateSegment(int segment, float t) const {
   const Vec3 b1 = a1 * ((t2 - u) / (t2 - t0)) + a2 * ((u - t0) / (t2 - t0));
   const Vec3 b2 = a2 * ((t3 - u) / (t3 - t1)) + a3 * ((u - t1) / (t3 - t1));
   return b1 * ((t2 - u) / (t2 - t1)) + b2 * ((u - t1) / (t2 - t1));
+}
+
+Vec3 Spline::EvaluateSegment(int segment, float t) const {
+  const int segs = segmentCount();
+  if (segs == 0) return points.empty() ? vec3::zero : points[0];
+  return PointOn(PieceOf(std::clamp(segment, 0, segs - 1)), Clamp01(t));
 }
 
 // --- polyline ----------------------------------------------------------------------------
@@ -101,6 +99,14 @@ void Spline::Rebuild() const {
   builtSamples_ = samplesPerSegment;
   fine_.clear();
   coarse_.clear();
+  fineChords_.clear();
+  coarseChords_.clear();
+  pieces_.clear();
+  blocks_.clear();
+  chunks_.clear();
+  cellStart_.clear();
+  cellItems_.clear();
+  gridW_ = gridH_ = 0;
   length_ = 0;
   const int segs = segmentCount();
   if (points.empty()) return;
@@ -110,12 +116,14 @@ void Spline::Rebuild() const {
     return;
   }
   const int per = std::clamp(samplesPerSegment, 4, 512);
+  pieces_.clear();
+  for (int s = 0; s < segs; ++s) pieces_.push_back(PieceOf(s));
   fine_.reserve(size_t(segs * per + 1));
   float dist = 0;
   for (int s = 0; s < segs; ++s) {
     for (int k = 0; k < per; ++k) {
       float t = float(k) / float(per);
-      Vec3 q = EvaluateSegment(s, t);
+      Vec3 q = PointOn(pieces_[size_t(s)], t);
       if (!fine_.empty()) dist += glm::length(q - fine_.back().position);
       fine_.push_back({q, dist, s, t});
     }
@@ -159,6 +167,62 @@ void Spline::Rebuild() const {
     b.radius = b.radius * 1.0001f + 1e-3f;
     chunks_.push_back(b);
   }
+
+  auto chord = [](Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    return Chord{a, ab, glm::dot(ab, ab)};
+  };
+  fineChords_.reserve(size_t(m - 1));
+  for (int i = 0; i + 1 < m; ++i) fineChords_.push_back(chord(fine_[size_t(i)].position, fine_[size_t(i + 1)].position));
+  for (int c = 0; c < coarseSegs; ++c)
+    coarseChords_.push_back(chord(fine_[size_t(coarse_[size_t(c)])].position, fine_[size_t(coarse_[size_t(c + 1)])].position));
+  BuildGrid();
+}
+
+void Spline::BuildGrid() const {
+  const int coarseSegs = int(coarseChords_.size());
+  if (coarseSegs < kCandidates) return;
+  Vec2 lo{std::numeric_limits<float>::infinity()}, hi{-std::numeric_limits<float>::infinity()};
+  float total = 0;
+  for (const Chord& c : coarseChords_) {
+    const Vec2 a{c.a.x, c.a.z}, b{c.a.x + c.ab.x, c.a.z + c.ab.z};
+    lo = glm::min(lo, glm::min(a, b));
+    hi = glm::max(hi, glm::max(a, b));
+    total += std::sqrt(c.len2);
+  }
+  const Vec2 size = hi - lo;
+  if (!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(total)) return; // the blocks still answer
+  // Cells about two coarse segments wide: a query near the line looks at a few of them.
+  const float cell = std::max({2.0f * total / float(coarseSegs), std::max(size.x, size.y) / float(kGridMaxSide), 1e-3f});
+  gridOrigin_ = lo;
+  gridCell_ = cell;
+  gridW_ = std::min(kGridMaxSide + 1, int(size.x / cell) + 1);
+  gridH_ = std::min(kGridMaxSide + 1, int(size.y / cell) + 1);
+  // Each segment's box, a little wider than its ends against rounding, in cell numbers.
+  auto cellsOf = [&](const Chord& c, int& x0, int& x1, int& z0, int& z1) {
+    const float pad = 1e-3f + 1e-4f * cell;
+    const float ax = c.a.x, bx = c.a.x + c.ab.x, az = c.a.z, bz = c.a.z + c.ab.z;
+    x0 = std::clamp(int(std::floor((std::min(ax, bx) - pad - lo.x) / cell)), 0, gridW_ - 1);
+    x1 = std::clamp(int(std::floor((std::max(ax, bx) + pad - lo.x) / cell)), 0, gridW_ - 1);
+    z0 = std::clamp(int(std::floor((std::min(az, bz) - pad - lo.y) / cell)), 0, gridH_ - 1);
+    z1 = std::clamp(int(std::floor((std::max(az, bz) + pad - lo.y) / cell)), 0, gridH_ - 1);
+  };
+  cellStart_.assign(size_t(gridW_ * gridH_ + 1), 0);
+  for (const Chord& c : coarseChords_) {
+    int x0, x1, z0, z1;
+    cellsOf(c, x0, x1, z0, z1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) ++cellStart_[size_t(z * gridW_ + x + 1)];
+  }
+  for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+  cellItems_.assign(size_t(cellStart_.back()), 0);
+  std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+  for (int i = 0; i < coarseSegs; ++i) {
+    int x0, x1, z0, z1;
+    cellsOf(coarseChords_[size_t(i)], x0, x1, z0, z1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) cellItems_[size_t(fill[size_t(z * gridW_ + x)]++)] = i;
+  }
 }
 
 const std::vector<Spline::Sample>& Spline::polyline() const {
@@ -199,31 +263,31 @@ float CurveShare(float percent, bool closed) {
   return closed ? percent - std::floor(percent) : Clamp01(percent);
 }
 
-// Measures p against the fine segment a-b; a strictly nearer point becomes the best so far.
-bool TakeIfNearer(const Spline::Sample& a, const Spline::Sample& b, Vec3 p, float& bestDistSq, SplineSample& best) {
-  const float f = ClosestFraction(a.position, b.position, p);
-  const Vec3 q = a.position + (b.position - a.position) * f;
-  const Vec3 diff = p - q;
-  const float d2 = glm::dot(diff, diff);
-  if (!(d2 < bestDistSq)) return false;
-  bestDistSq = d2;
-  best.point = q;
-  const Vec3 dir = b.position - a.position;
-  const float len = glm::length(dir);
-  best.tangent = len > 0 ? dir / len : vec3::forward;
-  best.distance = a.distance + (b.distance - a.distance) * f;
-  best.segment = a.segment;
-  return true;
+} // namespace
+
+inline float Spline::DistSq(const Chord& c, Vec3 p, float& f) {
+  f = c.len2 <= 0 ? 0.0f : Clamp01(glm::dot(p - c.a, c.ab) / c.len2);
+  const Vec3 d = p - (c.a + c.ab * f);
+  return glm::dot(d, d);
 }
 
-} // namespace
+void Spline::Fill(int fine, float f, SplineSample& out) const {
+  const Chord& c = fineChords_[size_t(fine)];
+  const Sample& a = fine_[size_t(fine)];
+  const Sample& b = fine_[size_t(fine + 1)];
+  out.point = c.a + c.ab * f;
+  const float len = glm::length(c.ab);
+  out.tangent = len > 0 ? c.ab / len : vec3::forward;
+  out.distance = a.distance + (b.distance - a.distance) * f;
+  out.segment = a.segment;
+}
 
 Vec3 Spline::Evaluate(float percent) const {
   if (Stale()) Rebuild();
   if (fine_.empty()) return vec3::zero;
   if (fine_.size() == 1) return fine_[0].position;
   ArcSpot s = Locate(fine_, CurveShare(percent, closed) * length_);
-  return EvaluateSegment(s.segment, s.t);
+  return PointOn(pieces_[size_t(std::clamp(s.segment, 0, int(pieces_.size()) - 1))], Clamp01(s.t));
 }
 
 Vec3 Spline::Tangent(float percent) const {
@@ -231,12 +295,14 @@ Vec3 Spline::Tangent(float percent) const {
   if (fine_.size() < 2) return vec3::forward;
   ArcSpot s = Locate(fine_, CurveShare(percent, closed) * length_);
   const float h = 1e-3f;
-  Vec3 d = EvaluateSegment(s.segment, std::min(1.0f, s.t + h)) - EvaluateSegment(s.segment, std::max(0.0f, s.t - h));
+  const Piece& k = pieces_[size_t(std::clamp(s.segment, 0, int(pieces_.size()) - 1))];
+  Vec3 d = PointOn(k, Clamp01(std::min(1.0f, s.t + h))) - PointOn(k, Clamp01(std::max(0.0f, s.t - h)));
   float len = glm::length(d);
   return len > 0 ? d / len : vec3::forward;
 }
 
-// Best point over the fine segments [first, last); indices wrap on a closed line.
+// Best point over the fine segments [first, last); indices wrap on a closed line. A strictly
+// nearer point replaces the best so far.
 SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) const {
   const int segCount = int(fine_.size()) - 1; // fine segments
   SplineSample best;
@@ -246,50 +312,147 @@ SplineSample Spline::Refine(Vec3 p, int first, int last, float& bestDistSq) cons
       i = ((j % segCount) + segCount) % segCount;
     else if (j < 0 || j >= segCount)
       continue;
-    TakeIfNearer(fine_[size_t(i)], fine_[size_t(i + 1)], p, bestDistSq, best);
+    float f;
+    const float d2 = DistSq(fineChords_[size_t(i)], p, f);
+    if (!(d2 < bestDistSq)) continue;
+    bestDistSq = d2;
+    Fill(i, f, best);
   }
   return best;
 }
 
 bool Spline::RefineCandidates(Vec3 p, const int* cand, int count, SplineSample& out) const {
   const int segCount = int(fine_.size()) - 1; // fine segments
-  // A fine segment measured once for this query is not measured again: it could not beat the
-  // best so far, as only a strictly nearer point wins.
-  if (measured_.size() != size_t(segCount) || ++query_ == 0) {
-    measured_.assign(size_t(segCount), 0);
-    query_ = 1;
-  }
-  float bestD = std::numeric_limits<float>::infinity();
-  bool found = false;
+  // The candidates' neighbourhoods as disjoint spans of fine segments, in the order a search
+  // candidate by candidate meets them: `rank` counts that order, so of two equally near
+  // segments the one that search would have met first wins, whatever order they are measured in.
+  struct Span {
+    int from, to, rank;
+  };
+  std::array<Span, 48> spans;
+  int spanCount = 0;
+  bool overflow = false;
+  auto add = [&](int from, int to, int rank) {
+    for (int x = from; x < to;) {
+      int next = to; // end of the stretch from x that no earlier span holds
+      bool held = false;
+      for (int k = 0; k < spanCount; ++k) {
+        if (spans[size_t(k)].from <= x && x < spans[size_t(k)].to) {
+          x = spans[size_t(k)].to;
+          held = true;
+          break;
+        }
+        if (spans[size_t(k)].from > x) next = std::min(next, spans[size_t(k)].from);
+      }
+      if (held) continue;
+      if (spanCount == int(spans.size())) {
+        overflow = true;
+        return;
+      }
+      spans[size_t(spanCount++)] = {x, next, rank + (x - from)};
+      x = next;
+    }
+  };
+  int base = 0;
   for (int n = 0; n < count; ++n) {
     const int c = cand[n];
     if (c < 0) continue;
     const int first = coarse_[size_t(c)] - kCoarseStride, last = coarse_[size_t(c + 1)] + kCoarseStride;
-    for (int j = first; j < last; ++j) {
-      int i = j;
-      if (closed) {
-        if (i < 0) i += segCount;
-        if (i < 0 || i >= segCount) i = ((j % segCount) + segCount) % segCount;
-      } else if (j < 0 || j >= segCount) {
+    if (closed) {
+      for (int j = first; j < last;) {
+        const int i = ((j % segCount) + segCount) % segCount;
+        const int len = std::min(last - j, segCount - i);
+        add(i, i + len, base + (j - first));
+        j += len;
+      }
+    } else if (const int lo = std::max(first, 0), hi = std::min(last, segCount); lo < hi) {
+      add(lo, hi, base + (lo - first));
+    }
+    base += last - first;
+  }
+  if (overflow) { // a tiny line wrapped round many times: measure candidate by candidate
+    float bestD = std::numeric_limits<float>::infinity();
+    bool found = false;
+    for (int n = 0; n < count; ++n) {
+      if (cand[n] < 0) continue;
+      float d = bestD;
+      SplineSample s = Refine(p, coarse_[size_t(cand[n])] - kCoarseStride, coarse_[size_t(cand[n] + 1)] + kCoarseStride, d);
+      if (d < bestD) {
+        bestD = d;
+        out = s;
+        found = true;
+      }
+    }
+    return found;
+  }
+
+  float bestD = std::numeric_limits<float>::infinity();
+  int bestRank = 0, bestFine = -1;
+  float bestF = 0;
+  auto measure = [&](int i, int rank) {
+    float f;
+    const float d2 = DistSq(fineChords_[size_t(i)], p, f);
+    if (d2 < bestD || (bestFine >= 0 && d2 == bestD && rank < bestRank)) {
+      bestD = d2;
+      bestRank = rank;
+      bestFine = i;
+      bestF = f;
+    }
+  };
+  // The nearest candidate's own run first: the answer is usually there, and with it most other
+  // runs lie beyond reach.
+  const int c0 = std::max(0, cand[0]);
+  const int own0 = coarse_[size_t(c0)], own1 = coarse_[size_t(c0 + 1)];
+  for (int k = 0; k < spanCount; ++k) {
+    const Span& s = spans[size_t(k)];
+    for (int i = std::max(s.from, own0); i < std::min(s.to, own1); ++i) measure(i, s.rank + (i - s.from));
+  }
+  for (int k = 0; k < spanCount; ++k) {
+    const Span& s = spans[size_t(k)];
+    for (int i = s.from; i < s.to;) {
+      const int run = i / kCoarseStride;
+      const int runEnd = std::min(s.to, coarse_[size_t(run + 1)]);
+      const Block& sphere = chunks_[size_t(run)];
+      const float gap = glm::length(p - sphere.center) - sphere.radius;
+      if (gap > 0 && gap * gap > bestD * 1.0001f + 1e-6f) {
+        i = runEnd;
         continue;
       }
-      // At the start of a coarse segment's fine run (or of the range): pass over the run when
-      // its sphere lies farther than the best so far.
-      if (i % kCoarseStride == 0 || j == first) {
-        const Block& run = chunks_[size_t(i / kCoarseStride)];
-        const float gap = glm::length(p - run.center) - run.radius;
-        if (gap > 0 && gap * gap > bestD * 1.0001f + 1e-6f) {
-          const int runEnd = std::min(coarse_[size_t(i / kCoarseStride + 1)], segCount); // fine index past the run
-          j += std::max(0, std::min(runEnd - i, last - j) - 1);
-          continue;
-        }
-      }
-      if (measured_[size_t(i)] == query_) continue;
-      measured_[size_t(i)] = query_;
-      if (TakeIfNearer(fine_[size_t(i)], fine_[size_t(i + 1)], p, bestD, out)) found = true;
+      for (; i < runEnd; ++i)
+        if (i < own0 || i >= own1) measure(i, s.rank + (i - s.from));
     }
   }
-  return found;
+  if (bestFine < 0) return false;
+  Fill(bestFine, bestF, out);
+  return true;
+}
+
+template <class Consider>
+bool Spline::GridCandidates(Vec3 p, float bound, Consider&& consider) const {
+  if (gridW_ <= 0 || gridH_ <= 0 || !(bound >= 0) || !std::isfinite(bound)) return false;
+  // Every coarse segment within sqrt(bound) of p touches a cell of this square.
+  const float r = std::sqrt(bound) * 1.001f + 1e-3f;
+  auto cell = [&](float v, int n) { return int(std::clamp(std::floor(v / gridCell_), -1.0f, float(n))); };
+  const int x0 = std::max(0, cell(p.x - r - gridOrigin_.x, gridW_)), x1 = std::min(gridW_ - 1, cell(p.x + r - gridOrigin_.x, gridW_));
+  const int z0 = std::max(0, cell(p.z - r - gridOrigin_.y, gridH_)), z1 = std::min(gridH_ - 1, cell(p.z + r - gridOrigin_.y, gridH_));
+  if (!std::isfinite(p.x) || !std::isfinite(p.z) || x0 > x1 || z0 > z1 || (x1 - x0 + 1) * (z1 - z0 + 1) > kGridMaxCells)
+    return false;
+  std::array<int, kGridMaxItems> items;
+  int n = 0;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      const size_t c = size_t(z * gridW_ + x);
+      for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+        if (n == kGridMaxItems) return false;
+        items[size_t(n++)] = cellItems_[size_t(k)];
+      }
+    }
+  // In index order, each once: the candidates and their order are then those of a full scan.
+  std::sort(items.begin(), items.begin() + n);
+  n = int(std::unique(items.begin(), items.begin() + n) - items.begin());
+  if (n < kCandidates) return false; // the four the bound came from must be among them
+  for (int k = 0; k < n; ++k) consider(items[size_t(k)]);
+  return true;
 }
 
 SplineSample Spline::Project(Vec3 p) const {
@@ -320,7 +483,21 @@ SplineSample Spline::Nearest(Vec3 p) const {
   candD.fill(std::numeric_limits<float>::infinity());
   const int coarseSegs = int(coarse_.size()) - 1;
   auto coarseDistSq = [&](int c) {
-    return DistSqToSegment(fine_[size_t(coarse_[size_t(c)])].position, fine_[size_t(coarse_[size_t(c + 1)])].position, p);
+    float f;
+    return DistSq(coarseChords_[size_t(c)], p, f);
+  };
+  // Keeps the kCandidates nearest, a tie going to the one met first.
+  auto consider = [&](int c) {
+    float d2 = coarseDistSq(c);
+    if (!(d2 < candD[kCandidates - 1])) return;
+    int k = kCandidates - 1;
+    while (k > 0 && d2 < candD[size_t(k - 1)]) {
+      candD[size_t(k)] = candD[size_t(k - 1)];
+      cand[size_t(k)] = cand[size_t(k - 1)];
+      --k;
+    }
+    candD[size_t(k)] = d2;
+    cand[size_t(k)] = c;
   };
   // The nearest a block's segments can be to p (0 inside its sphere).
   auto blockDistSq = [&](size_t b) {
@@ -344,7 +521,9 @@ SplineSample Spline::Nearest(Vec3 p) const {
     }
     if (std::isfinite(far)) bound = far * 1.0001f + 1e-6f;
   }
-  if (!std::isfinite(bound) && skipFarBlocks && blockCount > 2 && coarseSegs >= kCandidates) {
+  // With a bound, the grid names the few coarse segments near enough to count.
+  const bool fromGrid = std::isfinite(bound) && GridCandidates(p, bound, consider);
+  if (!fromGrid && !std::isfinite(bound) && skipFarBlocks && blockCount > 2 && coarseSegs >= kCandidates) {
     size_t nearest = 0;
     float nearestD = std::numeric_limits<float>::infinity();
     for (size_t b = 0; b < blockCount; ++b)
@@ -364,22 +543,13 @@ SplineSample Spline::Nearest(Vec3 p) const {
     }
     bound = seen[kCandidates - 1] * 1.0001f + 1e-6f;
   }
-  for (int c = 0; c < coarseSegs; ++c) {
+  for (int c = 0; c < coarseSegs && !fromGrid; ++c) {
     if (c % kBlockSegments == 0 && bound < std::numeric_limits<float>::infinity() &&
         blockDistSq(size_t(c / kBlockSegments)) > bound) {
       c += kBlockSegments - 1;
       continue;
     }
-    float d2 = coarseDistSq(c);
-    if (!(d2 < candD[kCandidates - 1])) continue;
-    int k = kCandidates - 1;
-    while (k > 0 && d2 < candD[size_t(k - 1)]) {
-      candD[size_t(k)] = candD[size_t(k - 1)];
-      cand[size_t(k)] = cand[size_t(k - 1)];
-      --k;
-    }
-    candD[size_t(k)] = d2;
-    cand[size_t(k)] = c;
+    consider(c);
   }
   if (cand[0] < 0) cand[0] = 0; // a non-finite query: fall back to the start
 
