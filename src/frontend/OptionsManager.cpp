@@ -35,15 +35,18 @@ void OptionsManager::Start() {
   if (!masterMixer) masterMixer = &engine().audio().mixer;
   // 1.
   if (!store->HasKey(keys::kLanguage)) store->SetString(keys::kLanguage, kLanguages[0].stored);
-  // 2., 3. a stored level is taken as it is (applying one outside 0..2 does nothing)
+  // 2., 3. a stored level is taken as it is (applying one outside 0..2 does nothing, and the
+  // button steps it down to 2); a level saved as text reads as normal
   if (store->HasKey(keys::kMusicVolume)) {
-    musicVol = store->GetInt(keys::kMusicVolume);
+    musicVol = store->GetInt(keys::kMusicVolume, 2);
+    ReportOddLevel(keys::kMusicVolume, musicVol);
     SetMusic(musicVol);
   } else {
     store->SetInt(keys::kMusicVolume, 2);
   }
   if (store->HasKey(keys::kSfxVolume)) {
-    sfxVol = store->GetInt(keys::kSfxVolume);
+    sfxVol = store->GetInt(keys::kSfxVolume, 2);
+    ReportOddLevel(keys::kSfxVolume, sfxVol);
     SetSfx(sfxVol);
   } else {
     store->SetInt(keys::kSfxVolume, 2);
@@ -84,15 +87,25 @@ void OptionsManager::Start() {
   if (renderScaleText) renderScaleText->text = std::to_string(renderScale) + "%";
 }
 
+// One below, or 2 below 0 (2, 1, 0, 2, ...); a stored level far below 0 goes to 2 too.
+int32_t OptionsManager::NextLevel(int32_t level) { return level <= 0 ? 2 : level - 1; }
+
 void OptionsManager::ChangeMusic() {
   engine().log.Info("chage music");
-  musicVol = musicVol - 1 < 0 ? 2 : musicVol - 1;
+  musicVol = NextLevel(musicVol);
   SetMusic(musicVol);
 }
 
 void OptionsManager::ChangeSfx() {
-  sfxVol = sfxVol - 1 < 0 ? 2 : sfxVol - 1;
+  sfxVol = NextLevel(sfxVol);
   SetSfx(sfxVol);
+}
+
+void OptionsManager::ReportOddLevel(std::string_view key, int32_t level) {
+  float db = 0;
+  if (LevelDecibels(level, db)) return;
+  engine().log.Warning("[options] the saved " + std::string(key) + " " + std::to_string(level) +
+                       " is not a level (0 to 2); it is left as it is until its button steps it down to 2");
 }
 
 void OptionsManager::SetMusic(int32_t vol) {

@@ -72,6 +72,8 @@ public:
 
   // The attenuation of a level (0, -10 or -80 dB); levels outside 0..2 have none.
   static bool LevelDecibels(int32_t level, float& decibels);
+  // The level a press of a level's button moves to: one below, 2 below 0.
+  static int32_t NextLevel(int32_t level);
 
   void ChangeMusic();
   void ChangeSfx();
@@ -90,6 +92,7 @@ public:
 private:
   void ApplyLevel(int32_t vol, Text* normal, Text* low, Text* off, std::string_view key, const char* parameter);
   void Pulse();
+  void ReportOddLevel(std::string_view key, int32_t level);
 };
 
 // Enables or disables a label; a missing one is skipped.

@@ -7,6 +7,7 @@
 #include "platform/IStore.h"
 #include "platform/Services.h"
 #include "platform/StoreKeys.h"
+#include "platform/TextTable.h"
 
 namespace cs {
 
@@ -108,7 +109,8 @@ void Customize::Awake() {
     } else {
       // Malformed text is never written by the game: paint the car's own colour and leave
       // the stored text alone.
-      engine().log.Warning("[garage] " + paintKey + " = \"" + text + "\" is not a colour (RRGGBB); painting car " +
+      engine().log.Warning("[garage] " + paintKey + " = \"" + ShownText(text, 32) +
+                           "\" is not a colour (RRGGBB); painting car " +
                            std::to_string(carIndex) + " its default colour");
       primaryDef = defaultColor;
     }

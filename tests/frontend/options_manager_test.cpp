@@ -3,6 +3,8 @@
 // notification lists.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,8 @@ TEST_P(OutOfRangeLevel, IsTakenButAppliesNothingUntilTheCycleReachesTwo) {
   EXPECT_EQ(options->musicVol, GetParam().stored);
   EXPECT_FLOAT_EQ(Mixer("MusicVol"), -3) << "the mixer is untouched";
   EXPECT_EQ(MusicLabel(), 2) << "the labels stay as authored";
+  EXPECT_TRUE(e.log.ContainsSubstring("[options] the saved music_volume " + std::to_string(GetParam().stored) +
+                                      " is not a level"));
   for (int32_t v : GetParam().afterPresses) {
     options->ChangeMusic();
     EXPECT_EQ(store.GetInt(keys::kMusicVolume), v);
@@ -108,7 +112,25 @@ TEST_P(OutOfRangeLevel, IsTakenButAppliesNothingUntilTheCycleReachesTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutOfRangeLevel,
                          ::testing::Values(StoredLevel{5, {5, 5, 2, 1}}, StoredLevel{3, {2, 1, 0, 2}},
-                                           StoredLevel{-4, {2, 1}}));
+                                           StoredLevel{-4, {2, 1}},
+                                           StoredLevel{std::numeric_limits<int32_t>::min(), {2, 1}}));
+
+// A level saved as text is none of the three: it reads as normal, and is stored as one.
+TEST_F(OptionsFixture, ALevelSavedAsTextReadsAsNormal) {
+  store.SetString(keys::kMusicVolume, "loud");
+  store.SetString(keys::kSfxVolume, "0");
+  e.audio().mixer.SetFloat("MusicVol", -3);
+  e.audio().mixer.SetFloat("SFXVol", -3);
+  Build();
+  EXPECT_EQ(options->musicVol, 2);
+  EXPECT_EQ(options->sfxVol, 2);
+  EXPECT_EQ(MusicLabel(), 2);
+  EXPECT_FLOAT_EQ(Mixer("MusicVol"), 0);
+  EXPECT_FLOAT_EQ(Mixer("SFXVol"), 0);
+  EXPECT_EQ(store.GetInt(keys::kMusicVolume), 2);
+  EXPECT_EQ(store.GetInt(keys::kSfxVolume), 2);
+  EXPECT_TRUE(e.log.ContainsSubstring("[store] key \"music_volume\" holds a string"));
+}
 
 TEST_F(OptionsFixture, StoredLevelsAreAppliedAtStart) {
   store.SetInt(keys::kMusicVolume, 0);

@@ -72,7 +72,9 @@ TEST_F(CustomizeTest, LaterCreationsPaintTheReadBackColourAndUseTheStoredStyles)
 }
 
 TEST_F(CustomizeTest, MalformedColourTextPaintsTheDefaultWithOneLineAndStaysStored) {
-  for (const char* bad : {"F00", "12345Z", "blue!!"}) {
+  // The last: what a hostile save could hold, a long text with control characters in it.
+  const std::string hostile = std::string("zz\n\x1b[2J", 7) + std::string(100000, 'A');
+  for (const std::string& bad : {std::string("F00"), std::string("12345Z"), std::string("blue!!"), hostile}) {
     store.SetString("car_5_primary", bad);
     e.log.Clear();
     Color paint{0.2f, 0.4f, 0.6f, 1};
@@ -80,7 +82,11 @@ TEST_F(CustomizeTest, MalformedColourTextPaintsTheDefaultWithOneLineAndStaysStor
     EXPECT_EQ(c.primaryDef, paint) << bad;
     EXPECT_EQ(PaintOf(c.bodyRenderer), paint);
     EXPECT_EQ(store.GetString("car_5_primary"), bad);
-    EXPECT_EQ(e.log.Lines().size(), 1u) << bad;
+    ASSERT_EQ(e.log.Lines().size(), 1u) << bad;
+    // The line quotes the text fit to read: no control character, and cut short.
+    const std::string& line = e.log.Lines()[0].text;
+    EXPECT_LT(line.size(), 300u);
+    EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
   }
 }
 
