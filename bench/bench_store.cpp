@@ -198,6 +198,24 @@ void BM_StoreSecondStart(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSecondStart)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the start waits for: the same save opened (checked, loaded, its backup begun) until
+// the game can play on it; the close is not timed.
+void BM_StoreSecondStartUntilPlayable(benchmark::State& state) {
+  BenchDir dir;
+  MakeSave(dir.File("save.db"), state.range(0));
+  int n = 0;
+  for (auto _ : state) {
+    Log log;
+    auto store = std::make_unique<SqliteStore>(dir.File("save.db"), log);
+    state.PauseTiming();
+    if (store->openResult() != StoreOpenResult::Opened) state.SkipWithError("the save did not open");
+    store->SetInt(keys::kCoinBalance, 10500 + n++);
+    store.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StoreSecondStartUntilPlayable)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StoreIntegrityCheck(benchmark::State& state) {
   BenchDir dir;
   MakeSave(dir.File("save.db"), state.range(0));

@@ -310,6 +310,7 @@ SqliteStore::SqliteStore(std::string path, Log& log, Settings settings)
 }
 
 SqliteStore::~SqliteStore() {
+  FinishBackup(); // its connection goes first, so the last one to close folds the log in
   Flush();
   CloseDb();
 }
@@ -375,7 +376,7 @@ void SqliteStore::Open() {
         return UseReadOnly(again.db, problem);
       }
       openResult_ = StoreOpenResult::Opened;
-      RefreshBackup();
+      StartBackup(/*synced=*/true);
       return;
     }
     std::string aside = MoveAside(path_, ec);
@@ -435,7 +436,7 @@ void SqliteStore::Open() {
   if (!incident.empty()) log_.Error("[store] " + incident);
   // A restored file holds progress; a new one holds none yet, so its backup need not wait for
   // the disk.
-  if (!keepBackup) RefreshBackup(/*synced=*/restored);
+  if (!keepBackup) StartBackup(/*synced=*/restored);
 }
 
 // A sound file that cannot be written: its values are loaded and the session plays on them in
@@ -520,20 +521,59 @@ void SqliteStore::CloseDb() {
 
 // The backup is refreshed only from the file in use, which has just passed the checks, so
 // every generation is a good one. The newest becomes the older generation first; the new one
-// is built beside it and renamed, so a crash leaves the earlier generations whole.
-void SqliteStore::RefreshBackup(bool synced) {
-  const std::string bak = backupPath();
+// is built beside it and renamed, so a crash leaves the earlier generations whole. Returns
+// the fault, "" when the backup is in place.
+std::string SqliteStore::RefreshBackupFrom(sqlite3* source, const std::string& bak, const std::string& older,
+                                           bool synced) {
   const std::string tmp = bak + ".tmp";
   std::error_code ec;
   std::string problem;
-  if (Exists(bak)) fs::rename(bak, olderBackupPath(), ec);
-  if (ec) problem = "cannot keep the previous one as \"" + olderBackupPath() + "\": " + ec.message();
-  else if (CopyDatabase(db_, tmp, problem, synced)) fs::rename(tmp, bak, ec);
+  if (Exists(bak)) fs::rename(bak, older, ec);
+  if (ec) problem = "cannot keep the previous one as \"" + older + "\": " + ec.message();
+  else if (CopyDatabase(source, tmp, problem, synced)) fs::rename(tmp, bak, ec);
   if (ec && problem.empty()) problem = ec.message();
-  if (!problem.empty()) {
-    RemoveDbFiles(tmp);
-    log_.Warning("[store] cannot refresh the backup \"" + bak + "\" (" + problem + "); the previous one is kept");
+  if (!problem.empty()) RemoveDbFiles(tmp);
+  return problem;
+}
+
+void SqliteStore::RefreshBackup(bool synced) {
+  backupProblem_ = RefreshBackupFrom(db_, backupPath(), olderBackupPath(), synced);
+  backupDone_ = true;
+  FinishBackup();
+}
+
+// The copy reads the file through a connection of its own whose read transaction begins
+// here, before any frame of this session commits: the backup holds the file as it was just
+// checked, however far the session has gone when the copy is made. The session goes on
+// meanwhile (the log lets one writer and readers work at once); the copy's wait for the disk
+// is no longer the start's.
+void SqliteStore::StartBackup(bool synced) {
+  sqlite3* snapshot = nullptr;
+  std::string problem;
+  bool ok = sqlite3_open_v2(path_.c_str(), &snapshot, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            Exec(snapshot, "BEGIN; SELECT count(*) FROM sqlite_master", problem);
+  if (ok) {
+    try {
+      backup_ = std::thread([this, snapshot, synced, bak = backupPath(), older = olderBackupPath()] {
+        backupProblem_ = RefreshBackupFrom(snapshot, bak, older, synced);
+        sqlite3_close_v2(snapshot); // ends the read transaction
+        backupDone_.store(true, std::memory_order_release);
+      });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the copy is made here, as it always was.
+    }
   }
+  sqlite3_close_v2(snapshot);
+  RefreshBackup(synced);
+}
+
+void SqliteStore::FinishBackup() {
+  if (backup_.joinable()) backup_.join();
+  if (!backupDone_.exchange(false) || backupProblem_.empty()) return;
+  log_.Warning("[store] cannot refresh the backup \"" + backupPath() + "\" (" + backupProblem_ +
+               "); the previous one is kept");
+  backupProblem_.clear();
 }
 
 // --- 3. rows ---------------------------------------------------------------------------------
@@ -650,6 +690,7 @@ int SqliteStore::WriteDirty(std::string& why) {
 }
 
 void SqliteStore::Flush() {
+  if (backupDone_.load(std::memory_order_acquire)) FinishBackup(); // its fault is told a frame after the start
   if (!db_ || (dirty_.empty() && !clearPending_)) return;
   std::string why;
   int rc = WriteDirty(why);

@@ -11,7 +11,8 @@
 //   rows, runs at every open) is kept aside as "<path>.corrupt-<time>" and the store starts
 //   from the newest good backup ("<path>.bak", then the generation before it,
 //   "<path>.bak.old"), or fresh when there is none; a backup is only ever made from a file
-//   that has just passed the check;
+//   that has just passed the check (the copy is made on a thread of its own, from a snapshot
+//   taken at the open, so the start does not wait for the disk);
 // - a sound file that cannot be written (read-only file, folder or medium) is loaded and
 //   played on in memory: the player keeps their progress, this session's is not kept;
 // - a place where no file can be used leaves the store running from memory, empty
@@ -20,10 +21,12 @@
 //   read: this session plays on its values in memory;
 // - a saved row of an unknown type, or an integer outside 32 bits, is skipped.
 // Each is one log line through the engine's log.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/IStore.h"
@@ -109,7 +112,12 @@ private:
   bool UseFile(sqlite3* db, std::string& problem); // configure, load, prepare; false on a fault
   void UseReadOnly(sqlite3* db, const std::string& why);
   void LoadRows(sqlite3* db);
+  static std::string RefreshBackupFrom(sqlite3* source, const std::string& bak, const std::string& older, bool synced);
   void RefreshBackup(bool synced = true);
+  // The same, with the snapshot of the file taken now and the copy (and its wait for the
+  // disk) made on a thread of its own; FinishBackup joins it and logs its fault.
+  void StartBackup(bool synced);
+  void FinishBackup();
   void MarkDirty(std::string_view key);
   int WriteDirty(std::string& why);
   uint64_t FreeBytes() const; // on the save's file system
@@ -140,6 +148,9 @@ private:
   bool reserveHeld_ = false;   // the reserve file is in place
   int framesSinceReserveTry_ = 0;
   StoreOpenResult openResult_ = StoreOpenResult::MemoryOnly;
+  std::thread backup_;                 // the backup copy being made
+  std::atomic<bool> backupDone_{false}; // set by it when it is done
+  std::string backupProblem_;          // its fault, read once it is joined
 };
 
 } // namespace cs

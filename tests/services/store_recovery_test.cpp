@@ -252,6 +252,51 @@ TEST_F(SaveFixture, EachOpenShiftsTheBackupGenerations) {
   EXPECT_TRUE(log.Lines().empty());
 }
 
+// The copy is made while the session plays on: it still holds the file as it was opened and
+// checked, not the frames committed meanwhile, and the generations shift once per open.
+TEST_F(SaveFixture, TheBackupHoldsTheFileAsOpenedWhateverTheSessionCommitsMeanwhile) {
+  auto coins = [](const std::string& file) { return savefile::QueryRows(file, "SELECT ival FROM kv WHERE key = 'coinBalance'"); };
+  using Rows = std::vector<std::vector<std::string>>;
+  std::string opened = "2000", before = "1000";
+  for (int session = 3; session < 9; ++session) {
+    std::string last;
+    {
+      SqliteStore store(path, log);
+      ASSERT_EQ(store.openResult(), StoreOpenResult::Opened);
+      for (int frame = 0; frame < 40; ++frame) {
+        store.SetInt("coinBalance", session * 1000 + frame);
+        for (int i = 0; i < 20; ++i) store.SetString("pad_" + std::to_string(i), std::to_string(session * 1000 + frame));
+        store.Flush();
+        last = std::to_string(session * 1000 + frame);
+      }
+    }
+    EXPECT_EQ(coins(path + ".bak"), (Rows{{opened}})) << session;
+    EXPECT_EQ(coins(path + ".bak.old"), (Rows{{before}})) << session;
+    EXPECT_EQ(coins(path), (Rows{{last}})) << session;
+    before = opened;
+    opened = last;
+  }
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// A backup that cannot be made is told in the log, the session saves as ever, and the
+// previous generation is kept.
+TEST_F(SaveFixture, ABackupThatCannotBeMadeIsToldAndTheSessionSavesOn) {
+  fs::create_directories(path + ".bak.tmp/in-the-way");
+  {
+    SqliteStore store(path, log);
+    ASSERT_EQ(store.openResult(), StoreOpenResult::Opened);
+    store.SetInt("coinBalance", 3000);
+    store.Flush();
+  }
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+  EXPECT_NE(log.Lines()[0].text.find("cannot refresh the backup \"" + path + ".bak\""), std::string::npos) << log.Lines()[0].text;
+  EXPECT_EQ(savefile::QueryRows(path, "SELECT ival FROM kv WHERE key = 'coinBalance'"), (std::vector<std::vector<std::string>>{{"3000"}}));
+  EXPECT_EQ(savefile::QueryRows(path + ".bak.old", "SELECT ival FROM kv WHERE key = 'coinBalance'"),
+            (std::vector<std::vector<std::string>>{{"1000"}}));
+}
+
 TEST_F(SaveFixture, MissingFileIsRestoredFromTheBackup) {
   fs::remove(path);
   SqliteStore store(path, log);
