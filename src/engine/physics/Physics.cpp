@@ -80,7 +80,12 @@ Vec3 Rigidbody::position() const {
 
 Quat Rigidbody::rotation() const {
   BodyRec* b = Rec(*this);
-  return b ? FromBt(b->body->getWorldTransform().getRotation()) : transform().rotation();
+  if (!b) return transform().rotation();
+  if (!b->rotationKnown) {
+    b->rotation = FromBt(b->body->getWorldTransform().getRotation());
+    b->rotationKnown = true;
+  }
+  return b->rotation;
 }
 
 Vec3 Rigidbody::previousPosition() const {

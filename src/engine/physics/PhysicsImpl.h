@@ -122,6 +122,10 @@ struct BodyRec {
   Quat stepRotation{1, 0, 0, 0};
   Vec3 previousPosition{0, 0, 0};
   Quat previousRotation{1, 0, 0, 0};
+  // The Bullet body's rotation as a quaternion (Bullet keeps a matrix), while it is known:
+  // a step's driving code asks for it many times.
+  Quat rotation{1, 0, 0, 0};
+  bool rotationKnown = false;
   bool warnedMass = false;
   bool warnedValue = false;
   bool warnedDrag = false;
@@ -211,6 +215,7 @@ struct PhysicsWorld::Impl {
   void WritePlacement(Transform& t, const Vec3* p, const Quat* q);
   uint64_t staticEpoch = 1;               // bumped by every change to the static objects
   RayNeighbourhood neighbourhoods[4];     // one per car or so, replaced in turn
+  bool judgeEdges = true;                 // off only for tests: judging by edges changes no hit
   unsigned nextNeighbourhood = 0;
   RayNeighbourhood* NeighbourhoodFor(const btVector3& rayMin, const btVector3& rayMax);
   bool warnedStep = false; // bad gravity

@@ -648,6 +648,7 @@ void PhysicsWorld::Impl::SetBodyPlacement(BodyRec& b, Vec3 p, Quat q, bool telep
   btTransform tr = MakeTransform(p, q);
   btRigidBody& body = *b.body;
   body.setWorldTransform(tr);
+  b.rotationKnown = false;
   body.setInterpolationWorldTransform(tr); // a kinematic body gets no velocity from a teleport
   body.updateInertiaTensor();
   if (b.inWorld) world->updateSingleAabb(&body);
@@ -913,6 +914,8 @@ void PhysicsWorld::Step(float dt) {
     b.previousRotation = b.stepRotation;
     b.stepPosition = FromBt(body.getWorldTransform().getOrigin());
     b.stepRotation = FromBt(body.getWorldTransform().getRotation());
+    b.rotation = b.stepRotation;
+    b.rotationKnown = true;
     if (b.kinematic) continue;
     Rigidbody& rb = *b.component;
     float drag = rb.drag, angularDrag = rb.angularDrag;
@@ -926,11 +929,8 @@ void PhysicsWorld::Step(float dt) {
     }
     body.setLinearVelocity(body.getLinearVelocity() * btScalar(1 / (1 + drag * dt)));
     body.setAngularVelocity(body.getAngularVelocity() * btScalar(1 / (1 + angularDrag * dt)));
-    const btTransform& tr = body.getWorldTransform();
     Transform& t = rb.transform();
-    const Vec3 p = FromBt(tr.getOrigin());
-    const Quat q = FromBt(tr.getRotation());
-    w.WritePlacement(t, &p, &q);
+    w.WritePlacement(t, &b.stepPosition, &b.stepRotation); // read from tr above
     b.lastPosition = t.position();
     b.lastRotation = t.rotation();
     w.world->updateSingleAabb(&body); // ray casts before the next step see where it went
@@ -1250,42 +1250,34 @@ void NearTriangle::WorkOutEdges() {
       v[k][c] = double(corners[k][c]);
       largest = std::max(largest, std::abs(v[k][c]));
     }
-  auto sub = [](const double* a, const double* b, double* out) {
-    for (int c = 0; c < 3; ++c) out[c] = a[c] - b[c];
-  };
-  auto cross = [](const double* a, const double* b, double* out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  auto length = [](const double* a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
-  double e1[3], e2[3], normal[3];
-  sub(v[1], v[0], e1);
-  sub(v[2], v[0], e2);
-  cross(e1, e2, normal);
-  const double area2 = length(normal); // twice the area
-  double e3[3];
-  sub(e2, e1, e3);
-  auto length2 = [](const double* a) { return a[0] * a[0] + a[1] * a[1] + a[2] * a[2]; };
-  const double longest2 = std::max(length2(e1), std::max(length2(e2), length2(e3)));
-  edges = Edges::TooThin;
-  if (!(area2 > 1e-2 * longest2) || !std::isfinite(largest)) return;
-  // Rounding, of Bullet's test and of this one, is far below a millimetre at a track's sizes.
-  const double slack = 1e-3 + 4e-6 * largest;
-  // The longest edge first: it is the diagonal of a quad, the one that tells its halves apart.
-  int order[3] = {0, 1, 2};
-  const double lengths2[3] = {length2(e1), length2(e3), length2(e2)}; // edges v0v1, v1v2, v2v0
-  std::sort(order, order + 3, [&](int x, int y) { return lengths2[x] > lengths2[y]; });
-  for (int k = 0; k < 3; ++k) {
-    const int i = order[k];
+  double e[3][3]; // edge i runs from corner i to corner i + 1
+  double len2[3];
+  for (int i = 0; i < 3; ++i) {
     const double* a = v[i];
     const double* b = v[(i + 1) % 3];
-    double edge[3], inward[3];
-    sub(b, a, edge);
-    cross(normal, edge, inward);
-    const double scale = length(inward); // |N| |b - a|
-    for (int c = 0; c < 3; ++c) inward[c] /= scale;
-    const double tolerance = 1e-4 * area2 / length(edge);
+    for (int c = 0; c < 3; ++c) e[i][c] = b[c] - a[c];
+    len2[i] = e[i][0] * e[i][0] + e[i][1] * e[i][1] + e[i][2] * e[i][2];
+  }
+  // N = (v1 - v0) x (v2 - v0) = e0 x -e2
+  const double n[3] = {e[2][1] * e[0][2] - e[2][2] * e[0][1], e[2][2] * e[0][0] - e[2][0] * e[0][2],
+                       e[2][0] * e[0][1] - e[2][1] * e[0][0]};
+  const double area2 = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]); // twice the area
+  const double longest2 = std::max(len2[0], std::max(len2[1], len2[2]));
+  edges = Edges::TooThin;
+  if (!(area2 > 1e-2 * longest2) || !std::isfinite(largest)) return;
+  // Rounding, of Bullet's test and of this one, is far below this at a track's sizes.
+  const double slack = 1e-3 + 4e-6 * largest;
+  // The longest edge first: it is the diagonal of a quad, the one that tells its halves apart.
+  const int first = len2[0] >= len2[1] && len2[0] >= len2[2] ? 0 : len2[1] >= len2[2] ? 1 : 2;
+  for (int k = 0; k < 3; ++k) {
+    const int i = (first + k) % 3;
+    const double* a = v[i];
+    const double* d = e[i];
+    const double length = std::sqrt(len2[i]);
+    const double unit = 1 / (area2 * length); // |N x edge| = |N| |edge|
+    const double inward[3] = {(n[1] * d[2] - n[2] * d[1]) * unit, (n[2] * d[0] - n[0] * d[2]) * unit,
+                              (n[0] * d[1] - n[1] * d[0]) * unit};
+    const double tolerance = 1e-4 * area2 / length;
     edgeNormal[k] = btVector3(btScalar(inward[0]), btScalar(inward[1]), btScalar(inward[2]));
     edgeReach[k] = btScalar(a[0] * inward[0] + a[1] * inward[1] + a[2] * inward[2] - tolerance - slack);
   }
@@ -1384,7 +1376,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
       test.m_hitFraction = cb.m_closestHitFraction;
       const btVector3 centre = (localMin + localMax) * btScalar(0.5), half = (localMax - localMin) * btScalar(0.5);
       for (NearTriangle& t : tris) {
-        if (!Overlaps(localMin, localMax, t.min, t.max) || t.OutsideAnEdge(centre, half)) continue;
+        if (!Overlaps(localMin, localMax, t.min, t.max) || (w.judgeEdges && t.OutsideAnEdge(centre, half))) continue;
         btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
         test.processTriangle(corners, t.part, t.index);
       }

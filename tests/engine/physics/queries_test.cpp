@@ -233,6 +233,68 @@ TEST(Raycast, NearbyTrianglesGiveBulletsOwnMeshHits) {
   EXPECT_GT(hits, 1500);
 }
 
+// Triangles are told apart by their edges before Bullet's own test: long thin strips a
+// kilometre out, rays within a few millimetres of their edges (inside and out) and corners, and
+// slanted rays, give the same hits bit for bit, with the same triangle winning, as without.
+TEST(Raycast, JudgingTrianglesByTheirEdgesChangesNoHit) {
+  Engine e;
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "strips";
+  const int rows = 6, cols = 12;
+  for (int z = 0; z <= rows; ++z)
+    for (int x = 0; x <= cols; ++x) {
+      Vertex v;
+      // 0.6 m by 9 m cells, level in the first rows and bumpy beyond
+      v.position = Vec3(float(x) * 0.6f, z < 3 ? 0.0f : 0.05f * float((x * 7 + z * 3) % 5), float(z) * 9.0f);
+      mesh->vertices.push_back(v);
+    }
+  for (uint32_t z = 0; z < uint32_t(rows); ++z)
+    for (uint32_t x = 0; x < uint32_t(cols); ++x) {
+      uint32_t a = z * uint32_t(cols + 1) + x, b = a + 1, c = a + uint32_t(cols + 1), d = c + 1;
+      mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
+    }
+  const Vec3 far(1000, 40, -800);
+  e.BeginBatch();
+  GameObject& o = e.CreateObject("road");
+  o.transform().localPosition = far;
+  o.transform().localRotation = AngleAxis(30, vec3::up);
+  o.AddComponent<MeshCollider>().mesh = mesh;
+  e.EndBatch();
+  Random rng(5);
+  int hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // a corner of the grid, then a step along or across one of its edges, or its diagonal
+    const int cx = int(rng.Range(0.0f, float(cols) - 0.01f)), cz = int(rng.Range(0.0f, float(rows) - 0.01f));
+    Vec3 local(float(cx) * 0.6f, 0, float(cz) * 9.0f);
+    const float t = rng.Range(0.0f, 1.0f);
+    const int along = i % 3;
+    if (along == 0) local.x += 0.6f * t;
+    else if (along == 1) local.z += 9.0f * t;
+    else local += Vec3(0.6f * (1 - t), 0, 9.0f * t); // the quad's diagonal, from b to c
+    const float off = rng.Range(-0.004f, 0.004f);
+    local.x += off;
+    local.z += rng.Range(-0.004f, 0.004f);
+    Vec3 origin = o.transform().TransformPoint(local) + Vec3(0, 1.5f, 0);
+    Vec3 dir(0, -1, 0);
+    if (i % 4 == 3) {
+      dir.x = rng.Range(-0.2f, 0.2f);
+      dir.z = rng.Range(-0.2f, 0.2f);
+    }
+    RaycastHit a, b;
+    e.physics().impl().judgeEdges = true;
+    const bool gotA = e.physics().Raycast(origin, dir, 3, kAllLayers, a);
+    e.physics().impl().judgeEdges = false;
+    const bool gotB = e.physics().Raycast(origin, dir, 3, kAllLayers, b);
+    ASSERT_EQ(gotA, gotB) << i;
+    if (!gotA) continue;
+    ++hits;
+    EXPECT_EQ(a.distance, b.distance) << i;
+    EXPECT_EQ(a.point, b.point) << i;
+    EXPECT_EQ(a.normal, b.normal) << i;
+  }
+  EXPECT_GT(hits, 2500);
+}
+
 // Short rays answer from the static objects gathered near earlier rays: a static collider that
 // arrives, moves, changes layer or goes away between two rays is seen by the second.
 TEST(Raycast, ShortRaysSeeStaticCollidersThatChangedSinceTheLastRay) {
@@ -567,6 +629,28 @@ TEST(Registration, ABodysOwnPlacementsLeaveItsCollidersOffTheList) {
   arm.transform().localPosition = {-3, 0, 0};
   Steps(e, 1);
   EXPECT_TRUE(armAt(car.transform().TransformPoint({-3, 0, 0})));
+}
+
+// The body's rotation is read many times a step and kept between changes: it follows a step,
+// a SetRotation and a SetPosition at once.
+TEST(Registration, ABodysRotationFollowsEveryChange) {
+  Engine e;
+  GameObject& o = AddSphereBody(e, "ball", {0, 5, 0}, 0.5f, 1);
+  auto& rb = *o.GetComponent<Rigidbody>();
+  auto near = [](Quat a, Quat b) { return std::fabs(std::fabs(glm::dot(a, b)) - 1) < 1e-5f; };
+  const Quat start = rb.rotation();
+  rb.SetAngularVelocity({0, 2, 0});
+  Steps(e, 1);
+  EXPECT_FALSE(near(rb.rotation(), start));
+  EXPECT_TRUE(near(rb.rotation(), o.transform().rotation()));
+  const Quat q = AngleAxis(40, vec3::right);
+  rb.SetRotation(q);
+  EXPECT_TRUE(near(rb.rotation(), q));
+  rb.SetPosition({1, 5, 0});
+  EXPECT_TRUE(near(rb.rotation(), q));
+  Steps(e, 3);
+  EXPECT_FALSE(near(rb.rotation(), q));
+  EXPECT_TRUE(near(rb.rotation(), o.transform().rotation()));
 }
 
 // --- reset --------------------------------------------------------------------------------
