@@ -2,6 +2,7 @@
 // language, no screen asks for an id the table lacks, and the buttons are bound to their
 // component's operations.
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "events/EventManager.h"
 #include "platform/MemoryStore.h"
 #include "platform/StoreKeys.h"
+#include "frontend/OptionsManager.h"
+#include "frontend/MenuManager.h"
 
 namespace cs {
 namespace {
@@ -96,6 +99,33 @@ TEST_P(ScreensInEveryLanguage, TheMenuShowsTheTablesTexts) {
   EXPECT_EQ(game.TextOf("TutorialBody3"), T("tutorial.body3"));
   EXPECT_EQ(game.TextOf("RenderScaleLabel"), T("options.renderScale"));
   EXPECT_FALSE(game.e.log.ContainsSubstring("[texts]")) << "every caption's id is in the table";
+}
+
+// A language chosen on the options panel reaches the panels hidden behind it: back on the
+// main panel every caption is in the new language (they used to stay in the old one until
+// the menu was loaded again).
+TEST(Screens, APanelHiddenWhileTheLanguageChangesComesBackInTheNewLanguage) {
+  TextTable texts = ShippedTexts();
+  Game game("english");
+  game.store.SetInt(keys::kFirstCar, 1);
+  game.store.SetInt(keys::CarKey(0, keys::kPurchasedSuffix), 1);
+  game.e.LoadSceneNow(scenes::kMainMenu);
+  game.e.RunSeconds(0.5f, 1.0f / 60);
+  MenuManager* menu = game.e.FindObjectOfType<MenuManager>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(game.TextOf("OptionsBTN_Text"), texts.Get("menu.options", "english"));
+  menu->OptionsMenu();
+  game.e.RunSeconds(0.5f, 1.0f / 60);
+  OptionsManager* options = game.e.FindObjectOfType<OptionsManager>();
+  ASSERT_NE(options, nullptr);
+  for (int i = 0; i < 3; ++i) options->ChangeLanguage(); // chinese, japanese, german
+  menu->MainMenu();
+  game.e.RunSeconds(0.5f, 1.0f / 60);
+  ASSERT_EQ(menu->activePanel->name, "MainPanel");
+  for (auto [label, id] : {std::pair{"OptionsBTN_Text", "menu.options"}, std::pair{"Tagline", "menu.tagline"},
+                           std::pair{"AchievementsBTN_Text", "menu.achievements"}})
+    EXPECT_EQ(game.TextOf(label), texts.Get(id, "german")) << label;
+  EXPECT_EQ(game.TextOf("CoinBalanceText"), FillText(texts.Get("menu.coins", "german"), {{"coins", "10500"}}));
 }
 
 // The options panel's render-scale button is wired to the setting the window's renderer reads.

@@ -2,6 +2,7 @@
 // labels OptionsManager switches; and the reset of all progress, behind a confirmation.
 #include "content/screens/MenuScreens.h"
 #include "events/EventSelector.h"
+#include "frontend/LocalizeHiddenLabels.h"
 #include "frontend/MenuManager.h"
 #include "frontend/OptionsManager.h"
 
@@ -100,6 +101,9 @@ void BuildOptionsPanel(const MenuKit& kit, Transform& canvas, MenuManager& menu,
   reset.AddListener([dm] { dm->Open(); });
   cancel.AddListener([dm] { dm->Close(); });
   Bind(confirm, picker, &EventSelector::MasterReset);
+
+  // The panels hidden behind this one follow a language chosen here, too.
+  canvas.gameObject().AddComponent<LocalizeHiddenLabels>();
 
   menu.optionsPanel = &root;
   menu.optionsMotions = {&AddFadeMotion(root, 0.25f, 0.3f), &AddSlideMotion(card, {0, -300}, 0.35f, 0.25f)};
