@@ -162,8 +162,19 @@ void CarController::WheelVisuals() {
   if (drift) steer = -steer; // counter-steer look
   steer = Clamp(steer, -70, 70);
   const Quat toward = Euler(0, steer, 0);
+  // The two front wheels usually hold the same rotation: turn it once then.
+  Quat from(1, 0, 0, 0), turned(1, 0, 0, 0);
+  bool have = false;
   for (size_t i = 0; i < 2; ++i)
-    if (Transform* c = wheelContainers[i]) c->localRotation = RotateTowards(c->localRotation, toward, 5);
+    if (Transform* c = wheelContainers[i]) {
+      const Quat q = c->localRotation;
+      if (!have || std::memcmp(&q, &from, sizeof q) != 0) {
+        from = q;
+        turned = RotateTowards(q, toward, 5);
+        have = true;
+      }
+      c->localRotation = turned;
+    }
 }
 
 bool CarController::BrakeHeld() const {
@@ -270,7 +281,15 @@ void CarController::FixedUpdate() {
     else
       StopPair(dirtParticles);
   }
-  if (bodyAnchor) bodyAnchor->localRotation = Slerp(bodyAnchor->localRotation, Euler(0, 0, rollTarget), 5 * dt);
+  if (bodyAnchor) {
+    // The roll target is one of three values, held for many steps.
+    if (!rollKnown_ || std::memcmp(&rollTarget, &rollOf_, sizeof rollTarget) != 0) {
+      roll_ = Euler(0, 0, rollTarget);
+      rollOf_ = rollTarget;
+      rollKnown_ = true;
+    }
+    bodyAnchor->localRotation = Slerp(bodyAnchor->localRotation, roll_, 5 * dt);
+  }
 
   // 4. drive and steering: the body turns, its velocity does not
   if (started) {

@@ -151,6 +151,10 @@ private:
   mutable Quat heading_{1, 0, 0, 0};
   mutable float headingYaw_ = 0;
   mutable bool headingKnown_ = false;
+  // The body roll's target rotation and the angle it came from.
+  Quat roll_{1, 0, 0, 0};
+  float rollOf_ = 0;
+  bool rollKnown_ = false;
 };
 
 } // namespace cs

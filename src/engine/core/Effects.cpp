@@ -64,13 +64,24 @@ void ParticleEmitter::LateUpdate() {
   if (!(dt > 0)) return;
 
   // Age what is out and drop the spent; the motion of this step is kept for CatchUp (drag as
-  // velocity *= 1 / (1 + drag * dt), like the bodies).
-  bool spent = false;
-  for (Particle& p : particles_) {
+  // velocity *= 1 / (1 + drag * dt), like the bodies). The spent ones are nearly always the
+  // oldest, at the front: those are counted apart, so dropping them is one move of the rest.
+  size_t spentFront = 0;
+  bool spentElsewhere = false;
+  for (size_t i = 0; i < particles_.size(); ++i) {
+    Particle& p = particles_[i];
     p.age += dt;
-    spent |= p.age >= p.life;
+    if (p.age >= p.life) {
+      if (spentFront == i)
+        ++spentFront;
+      else
+        spentElsewhere = true;
+    }
   }
-  if (spent) {
+  if (!spentElsewhere && spentFront > 0) {
+    particles_.erase(particles_.begin(), particles_.begin() + std::ptrdiff_t(spentFront));
+    movedTo_.erase(movedTo_.begin(), movedTo_.begin() + std::ptrdiff_t(spentFront));
+  } else if (spentElsewhere) {
     size_t kept = 0;
     for (size_t i = 0; i < particles_.size(); ++i) {
       if (particles_[i].age >= particles_[i].life) continue;

@@ -174,7 +174,8 @@ TEST(ParticleEmitter, MotionIsTheSameWhetherReadEveryFrameOrSeldom) {
       r->p.transform().SetPositionAndRotation({0.1f * float(f), 0, 0.05f * float(f)}, Euler(0, float(f), 0));
       if (f == 90) r->p.gravity = -1;
       if (f == 150) r->p.drag = 0;
-      if (f == 200) r->p.lifetime = 1.6f; // older ones die first no more
+      if (f == 200) r->p.lifetime = 1.6f;
+      if (f == 330) r->p.lifetime = 0.2f; // the newest die first
       if (f == 120 || f == 260) r->p.Stop();
       if (f == 180 || f == 300) r->p.Play(); // a burst between two frames, as the car does
       r->e.Frame(dt);
