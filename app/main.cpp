@@ -415,9 +415,9 @@ int main(int argc, char** argv) {
   }
   clock.Mark("window-rest", opened);
   if (o.timings)
-    runtime.onFirstFrame = [&clock] {
+    runtime.onFirstFrame = [&clock, &runtime] {
       clock.Mark("first-frame");
-      std::printf("%s\n%s\n", clock.Line().c_str(), clock.MemoryLine().c_str());
+      std::printf("%s %s\n%s\n", clock.Line().c_str(), runtime.ShaderWarmupSummary().c_str(), clock.MemoryLine().c_str());
       std::fflush(stdout);
     };
   services.haptics = std::make_unique<GamepadHaptics>(

@@ -10,6 +10,7 @@
 #include "engine/render/WindowIcon.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -195,6 +196,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   renderer_ = std::make_unique<GlRenderer>(&engine_.log);
   std::string err;
   if (!renderer_->Load(err)) return fail("The renderer could not start: " + err);
+  StartShaderWarmup(options.warmShaders);
 
   UpdateScreen();
   OpenFirstPad();
@@ -209,7 +211,53 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   return true;
 }
 
+void DesktopRuntime::StartShaderWarmup(bool wanted) {
+  if (!wanted) return;
+  std::vector<WarmupJob> jobs = renderer_->WarmupJobs(engine_.screen.renderScale);
+  std::vector<WarmupContext> contexts;
+  // A context a job, so each program has a worker to itself.
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  std::string why;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    // A hidden window of the same pixel format: the workers draw into what the frame has.
+    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    void* c = w ? SDL_GL_CreateContext(w) : nullptr;
+    if (!c) why = SDL_GetError();
+    SDL_GL_MakeCurrent(window_, context_); // the window's again, and the next one shares with it
+    if (!c) {
+      if (w) SDL_DestroyWindow(w);
+      break;
+    }
+    workerWindows_.push_back(w);
+    // The worker deletes its context when done (what it built stays with the shared programs)
+    // and gives back the memory its compiles used, before the first frame needs its own.
+    contexts.push_back({[w, c] { return SDL_GL_MakeCurrent(w, c) == 0; },
+                        [w, c] {
+                          SDL_GL_MakeCurrent(w, nullptr);
+                          SDL_GL_DeleteContext(c);
+                          malloc_trim(0);
+                        }});
+  }
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  if (contexts.empty())
+    engine_.log.Info("Shaders: no second GL context could be made (" + why + "); the first frame builds them");
+  warmup_.Start(std::move(contexts), std::move(jobs));
+}
+
+void DesktopRuntime::EndShaderWarmup() {
+  warmup_.Wait();
+  for (SDL_Window* w : workerWindows_) SDL_DestroyWindow(w); // on the main thread, as SDL wants
+  workerWindows_.clear();
+}
+
+std::string DesktopRuntime::ShaderWarmupSummary() const {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "shader-workers=%d shaders-ready=%.1fms", warmup_.workers(), warmup_.readyMs());
+  return buf;
+}
+
 void DesktopRuntime::Close() {
+  warmup_.Wait();
   audio_.Close();
   if (engine_.renderer() == this) engine_.SetRenderer(nullptr);
   engine_.SetPlatformBackend(nullptr);
@@ -223,6 +271,7 @@ void DesktopRuntime::Close() {
     }
     renderer_.reset();
   }
+  EndShaderWarmup();
   if (context_) SDL_GL_DeleteContext(context_);
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -453,6 +502,7 @@ void DesktopRuntime::Render(Engine& engine) {
   SDL_GL_MakeCurrent(window_, context_);
   renderer_->renderScale = engine.screen.renderScale;
   renderer_->Draw(engine, geometry_.drawableW, geometry_.drawableH);
+  if (!workerWindows_.empty() && warmup_.finished()) EndShaderWarmup();
   if (captureNext_ && captureTarget_) {
     Screenshot& s = *captureTarget_;
     s.width = geometry_.drawableW;

@@ -47,6 +47,9 @@ struct RuntimeOptions {
   bool audio = true;       // open the sound device (silent, with one log line, when none)
   std::string title = "Countersteer";
   std::string iconFile;    // the window's icon (WindowIconFile); empty: the system's default
+  // Worker threads draw the renderer's programs ahead of the first frame (ShaderWarmup.h);
+  // false, or where no second context can be made, the first frame builds them itself.
+  bool warmShaders = true;
 };
 
 // Whether a window can be opened here.
@@ -133,6 +136,9 @@ public:
 
   // Called once, right after the first frame is on screen (start-up timings).
   std::function<void()> onFirstFrame;
+  // The workers that drew the programs ahead, and when they were done (for --timings).
+  int shaderWorkers() const { return warmup_.workers(); }
+  std::string ShaderWarmupSummary() const; // "shader-workers=3 shaders-ready=80.5ms"
   // Milliseconds of each step of Open, in order: "video", "window", "renderer", "audio".
   const std::vector<std::pair<std::string, double>>& openPhases() const { return openPhases_; }
 
@@ -142,6 +148,8 @@ public:
   void Render(Engine& engine) override;
 
 private:
+  void StartShaderWarmup(bool wanted); // workers draw the programs ahead of the first frame
+  void EndShaderWarmup();              // joins them and closes their windows
   void UpdateScreen();
   void FollowSurfaceSize(); // once a frame, from PollInput
   void OpenFirstPad();
@@ -154,6 +162,8 @@ private:
   _SDL_GameController* pad_ = nullptr;
   int padInstance_ = -1;
   std::unique_ptr<GlRenderer> renderer_;
+  ShaderWarmup warmup_;
+  std::vector<SDL_Window*> workerWindows_; // hidden, one for each worker's context
   SdlAudioDevice audio_;
   std::string error_;
   bool displayUnreachable_ = false;

@@ -4,6 +4,7 @@
 //   load / unload   programs, the shadow map, the effects buffers
 //   build           camera and light, interpolated placements, draw lists (CPU only)
 //   submit          mesh uploads, shadow pass, scene, trails, particles, UI
+//   warm-up         the first frame's draws, done ahead on a worker (ShaderWarmup)
 #include "engine/render/GlRenderer.h"
 
 #include <algorithm>
@@ -195,6 +196,28 @@ FxLook LookOf(ParticleLook look) {
   return {{1, 1, 1, 1}, false};
 }
 
+// Vertex layouts, shared by the frame and the shader warm-up (a program is compiled for its layout).
+void MeshAttributes() {
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+}
+
+// The shadow map's texture and sampling, shared by the frame and the warm-up.
+void ShadowMapTexture(int size) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
 Color Mix(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -278,13 +301,17 @@ void GlRenderer::Unload() {
   ui_.Unload();
 }
 
+int GlRenderer::ShadowSizeAt(float scale) const {
+  return scale < 1.0f ? std::max(256, int(std::lround(float(shadowMapSize) * scale))) : shadowMapSize;
+}
+
 void GlRenderer::Draw(Engine& engine, int width, int height) {
   ++frame_;
   sceneTarget_ = 0;
   const float scale = std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
   // A reduced scene gets a shadow map reduced alike, so its shadows keep their texel size on
   // screen and the pass costs what the scene saves.
-  shadowSize_ = scale < 1.0f ? std::max(256, int(std::lround(float(shadowMapSize) * scale))) : shadowMapSize;
+  shadowSize_ = ShadowSizeAt(scale);
   auto t0 = Clock::now();
   Build(engine, width, height);
   ui_.Build(engine);
@@ -579,13 +606,7 @@ const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>&
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vertex)), mesh->vertices.data(),
                GL_STATIC_DRAW);
-  const GLsizei stride = sizeof(Vertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  MeshAttributes();
   // Indices past the vertex count would read outside the buffer: such a mesh draws unindexed.
   bool indicesOk = !mesh->indices.empty() &&
                    *std::max_element(mesh->indices.begin(), mesh->indices.end()) < mesh->vertices.size();
@@ -706,14 +727,7 @@ void GlRenderer::Submit(int width, int height) {
     if (shadowTexSize_ != shadowSize_) {
       if (!shadowTex_) glGenTextures(1, &shadowTex_);
       glBindTexture(GL_TEXTURE_2D, shadowTex_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                   GL_UNSIGNED_INT, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+      ShadowMapTexture(shadowSize_);
       if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
@@ -838,6 +852,164 @@ void GlRenderer::Submit(int width, int height) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+}
+
+// --- warm-up -----------------------------------------------------------------------------
+
+namespace {
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// One triangle over the whole viewport in the mesh layout, for the worker's draws.
+struct WarmupTriangle {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  WarmupTriangle() {
+    Vertex v[3];
+    v[0].position = {-1, -1, 0};
+    v[1].position = {3, -1, 0};
+    v[2].position = {-1, 3, 0};
+    const uint32_t idx[3] = {0, 1, 2};
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
+    MeshAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STATIC_DRAW);
+  }
+  ~WarmupTriangle() {
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+    glDeleteVertexArrays(1, &vao);
+  }
+  WarmupTriangle(const WarmupTriangle&) = delete;
+  WarmupTriangle& operator=(const WarmupTriangle&) = delete;
+  // Culled and not: the frame draws both kinds of mesh.
+  void Draw() const {
+    glBindVertexArray(vao);
+    glFrontFace(GL_CW);
+    glDisable(GL_CULL_FACE);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    glEnable(GL_CULL_FACE);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_CULL_FACE);
+  }
+};
+
+// The scene's target as the frame has it: the window (the worker's own, made alike) at full
+// scale, else a target of the scaled scene's formats.
+struct WarmupSceneTarget {
+  GLuint fbo = 0, color = 0, depth = 0;
+  explicit WarmupSceneTarget(bool scaled) {
+    if (scaled) {
+      glGenFramebuffers(1, &fbo);
+      glGenRenderbuffers(1, &color);
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1, 1);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, 1, 1);
+  }
+  ~WarmupSceneTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+  }
+  WarmupSceneTarget(const WarmupSceneTarget&) = delete;
+  WarmupSceneTarget& operator=(const WarmupSceneTarget&) = delete;
+};
+
+} // namespace
+
+std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
+  const float scale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.5f, 1.0f) : 1.0f;
+  const bool scaled = scale < 1.0f;
+  // Of a texture's size only whether each side is a power of two is compiled in: small
+  // stand-ins of the same kind keep the workers' memory down.
+  const int shadowSize = IsPowerOfTwo(ShadowSizeAt(scale)) ? 1 : 3;
+  const Mat4 identity(1.0f);
+  std::vector<WarmupJob> jobs;
+  // The shadow pass: depth only, polygon offset, into a depth texture like the map.
+  const GLint dModel = depthModel_, dViewProj = depthViewProj_;
+  const GlProgram* depth = &depthProgram_;
+  jobs.push_back({&depthProgram_, [=] {
+                    GLuint tex = 0, fbo = 0;
+                    glGenTextures(1, &tex);
+                    glBindTexture(GL_TEXTURE_2D, tex);
+                    ShadowMapTexture(shadowSize);
+                    glGenFramebuffers(1, &fbo);
+                    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+                    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+                    GLenum none = GL_NONE;
+                    glDrawBuffers(1, &none);
+                    glReadBuffer(GL_NONE);
+                    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                      WarmupTriangle tri;
+                      glViewport(0, 0, 1, 1);
+                      glEnable(GL_DEPTH_TEST);
+                      glDepthFunc(GL_LEQUAL);
+                      glDepthMask(GL_TRUE);
+                      glDisable(GL_BLEND);
+                      glClear(GL_DEPTH_BUFFER_BIT);
+                      glEnable(GL_POLYGON_OFFSET_FILL);
+                      glPolygonOffset(1.5f, 3.0f);
+                      glUseProgram(depth->id());
+                      SetUniform(dViewProj, identity);
+                      SetUniform(dModel, identity);
+                      tri.Draw();
+                      glDisable(GL_POLYGON_OFFSET_FILL);
+                    }
+                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    glDeleteFramebuffers(1, &fbo);
+                    glDeleteTextures(1, &tex);
+                    FinishWarmupDraws();
+                  },
+                  1});
+  // The lit meshes, opaque, with the shadow map bound: the largest program by far.
+  const auto mu = mu_;
+  const GlProgram* mesh = &meshProgram_;
+  jobs.push_back({&meshProgram_, [=] {
+                    WarmupSceneTarget target(scaled);
+                    WarmupTriangle tri;
+                    GLuint tex = 0;
+                    glGenTextures(1, &tex);
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, tex);
+                    ShadowMapTexture(shadowSize);
+                    glActiveTexture(GL_TEXTURE0);
+                    glEnable(GL_DEPTH_TEST);
+                    glDepthFunc(GL_LEQUAL);
+                    glDepthMask(GL_TRUE);
+                    glDisable(GL_BLEND);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                    glUseProgram(mesh->id());
+                    SetUniform(mu.viewProj, identity);
+                    SetUniform(mu.lightViewProj, identity);
+                    SetUniform(mu.model, identity);
+                    glm::mat3 normalMat(1.0f);
+                    glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, &normalMat[0][0]);
+                    SetUniform(mu.shadowMap, 1);
+                    SetUniform(mu.shadowOn, 1.0f);
+                    tri.Draw();
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                    glActiveTexture(GL_TEXTURE0);
+                    glDeleteTextures(1, &tex);
+                    FinishWarmupDraws();
+                  },
+                  6});
+  jobs.push_back(ui_.WarmupJob());
+  return jobs;
 }
 
 } // namespace cs

@@ -19,6 +19,7 @@
 #include "engine/core/Render.h"
 #include "engine/render/GlShader.h"
 #include "engine/render/PlacementInterpolator.h"
+#include "engine/render/ShaderWarmup.h"
 #include "engine/render/UiRenderer.h"
 
 namespace cs {
@@ -56,6 +57,10 @@ public:
   bool Load(std::string& error, ShaderDialect dialect = ShaderDialect::Desktop); // needs a current context
   void Unload();
 
+  // The first frame's draws of each program, for workers to do ahead (ShaderWarmup), at the
+  // scene scale the frame will use; the programs are lent to the workers that take them.
+  std::vector<WarmupJob> WarmupJobs(float sceneScale);
+
   // Draws the engine's active camera and canvases into the bound framebuffer.
   void Draw(Engine& engine, int width, int height);
   // Whether the window has a depth buffer of its own (read on Load). Without one the scene is
@@ -88,6 +93,7 @@ private:
     bool closed = false; // closed and wound outward: back faces may be culled
   };
 
+  int ShadowSizeAt(float scale) const; // the shadow map's side for a scene scale
   void Build(Engine& engine, int width, int height);
   void Submit(int width, int height);
   bool BindSceneTarget(int width, int height); // false: draw straight into the window

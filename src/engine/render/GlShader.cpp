@@ -60,6 +60,7 @@ bool GlProgram::Load(const char* vertexBody, const char* fragmentBody, std::stri
 }
 
 void GlProgram::Unload() {
+  AwaitWorker();
   if (id_) glDeleteProgram(id_);
   id_ = 0;
 }

@@ -4,6 +4,7 @@
 // mobile build only swaps the version line.
 #include <epoxy/gl.h>
 
+#include <future>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -24,7 +25,19 @@ public:
   bool Load(const char* vertexBody, const char* fragmentBody, std::string& error,
             ShaderDialect dialect = ShaderDialect::Desktop);
   void Unload();
-  void Use() const { glUseProgram(id_); }
+  // Waits for a worker still drawing this program (see ShaderWarmup) before it is used here.
+  void Use() const {
+    AwaitWorker();
+    glUseProgram(id_);
+  }
+  // A worker draws this program until `done` is ready: until then nothing here touches it.
+  void LentToWorker(std::shared_future<void> done) { worker_ = std::move(done); }
+  void AwaitWorker() const {
+    if (worker_.valid()) {
+      worker_.wait();
+      worker_ = {};
+    }
+  }
   GLuint id() const { return id_; }
   GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
@@ -32,6 +45,7 @@ public:
 
 private:
   GLuint id_ = 0;
+  mutable std::shared_future<void> worker_;
 };
 
 inline void SetUniform(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, &m[0][0]); }

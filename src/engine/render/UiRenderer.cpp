@@ -42,6 +42,40 @@ void main() {
 Vec2 Apply(const Mat4& m, Vec2 p) { return Vec2(m * Vec4(p, 0.0f, 1.0f)); }
 } // namespace
 
+void UiRenderer::Attributes() {
+  const GLsizei stride = sizeof(UiVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+}
+
+void UiRenderer::StateForDraw() {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void UiRenderer::WhiteTexture() {
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void UiRenderer::SmoothClamped() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 UiRenderer::UiRenderer(Log* log) : log_(log), fonts_(log) { fonts_.Load(FontStackPaths::Default()); }
 
 UiRenderer::~UiRenderer() { Unload(); }
@@ -57,33 +91,19 @@ bool UiRenderer::Load(std::string& error, ShaderDialect dialect) {
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  const GLsizei stride = sizeof(UiVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, pos)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+  Attributes();
   glBindVertexArray(0);
 
-  const unsigned char white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  WhiteTexture();
 
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   atlasHeight_ = fonts_.height();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, atlasHeight_, 0, GL_RED, GL_UNSIGNED_BYTE, fonts_.pixels());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SmoothClamped();
   fonts_.ClearDirty();
   glBindTexture(GL_TEXTURE_2D, 0);
   vboBytes_ = iboQuads_ = 0;
@@ -288,10 +308,7 @@ GLuint UiRenderer::SpriteTextureFor(const std::shared_ptr<const Sprite>& s) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   s->ReleasePixels(); // the texture holds them now
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SmoothClamped();
   return e.texture;
 }
 
@@ -344,11 +361,7 @@ void UiRenderer::Submit(int width, int height) {
   }
 
   glViewport(0, 0, width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  StateForDraw();
   program_.Use();
   SetUniform(uProjection_, glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f));
   SetUniform(uTexture_, 0);
@@ -361,6 +374,69 @@ void UiRenderer::Submit(int width, int height) {
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
+}
+
+// --- warm-up -----------------------------------------------------------------------------
+
+WarmupJob UiRenderer::WarmupJob() {
+  const GLint uProjection = uProjection_, uTexture = uTexture_;
+  const GlProgram* program = &program_;
+  const int atlasHeight = atlasHeight_;
+  return {&program_, [=] {
+            UiVertex v[3] = {{{-1, -1}, {0, 0}, {1, 1, 1, 1}, 0},
+                             {{3, -1}, {1, 0}, {1, 1, 1, 1}, 1},
+                             {{-1, 3}, {0, 1}, {1, 1, 1, 1}, 0}};
+            const uint32_t idx[3] = {0, 1, 2};
+            GLuint vao = 0, vbo = 0, ibo = 0;
+            glGenVertexArrays(1, &vao);
+            glGenBuffers(1, &vbo);
+            glGenBuffers(1, &ibo);
+            glBindVertexArray(vao);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+            Attributes();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STATIC_DRAW);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, 1, 1);
+            StateForDraw();
+            glUseProgram(program->id());
+            SetUniform(uProjection, Mat4(1.0f));
+            SetUniform(uTexture, 0);
+            glActiveTexture(GL_TEXTURE0);
+            // The textures the UI samples: the white one, the glyph atlas, and sprites, whose
+            // sizes (a power of two or not, each way) are part of what is compiled: the theme's
+            // wide buttons and the square pictures.
+            std::vector<GLuint> tex(4);
+            glGenTextures(GLsizei(tex.size()), tex.data());
+            glBindTexture(GL_TEXTURE_2D, tex[0]);
+            WhiteTexture();
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+            glBindTexture(GL_TEXTURE_2D, tex[1]);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            // Of a size only whether each side is a power of two is compiled in.
+            auto kind = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 1 : 3; };
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kind(FontAtlas::kSize), kind(atlasHeight), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         nullptr);
+            SmoothClamped();
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+            const int sizes[2][2] = {{3, 4}, {4, 4}};
+            for (int i = 0; i < 2; ++i) {
+              glBindTexture(GL_TEXTURE_2D, tex[size_t(2 + i)]);
+              glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sizes[i][0], sizes[i][1], 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+              SmoothClamped();
+              glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+            }
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDeleteTextures(GLsizei(tex.size()), tex.data());
+            glBindVertexArray(0);
+            glDeleteBuffers(1, &vbo);
+            glDeleteBuffers(1, &ibo);
+            glDeleteVertexArrays(1, &vao);
+            glDepthMask(GL_TRUE);
+            FinishWarmupDraws();
+          },
+          3};
 }
 
 } // namespace cs

@@ -16,6 +16,7 @@
 
 #include "engine/render/FontAtlas.h"
 #include "engine/render/GlShader.h"
+#include "engine/render/ShaderWarmup.h"
 
 namespace cs {
 
@@ -33,6 +34,8 @@ public:
 
   void Build(Engine& engine);
   void Submit(int width, int height);
+  // The UI program's draws in the states and texture kinds the frame uses, for a worker.
+  cs::WarmupJob WarmupJob();
 
   FontAtlas& fonts() { return fonts_; }
   int quadCount() const { return int(vertices_.size() / 4); }
@@ -69,6 +72,11 @@ private:
     long long frame = 0;
   };
 
+  // Shared by the frame and the warm-up: what the program is compiled for must be the same.
+  static void Attributes();    // the vertex layout, into the bound vertex array
+  static void StateForDraw();  // blending, no depth, both sides
+  static void WhiteTexture();  // into the bound texture
+  static void SmoothClamped(); // the atlas's and sprites' sampling
   bool BuildOnce(Engine& engine); // false: the atlas filled up, reset and build again
   void AddQuad(Source source, const std::shared_ptr<const Sprite>& sprite, const Vec2 corners[4], const Vec2 uv[4],
                const Color& color, float mode);
