@@ -96,11 +96,13 @@ TEST(Install, AHeadlessRunLoadsNoWindowLibraryAndAPictureLoadsItWhenItOpensTheWi
   ASSERT_EQ(headless.code, 0) << headless.output;
   EXPECT_NE(headless.output.find("file=libsqlite3"), std::string::npos) << "the loader's list is read";
   EXPECT_EQ(headless.output.find("libSDL2"), std::string::npos) << headless.output;
+  EXPECT_EQ(headless.output.find("libepoxy"), std::string::npos) << "nor the GL library: " << headless.output;
   // The GL driver keeps a few small allocations to the end of the process, as in every window
   // test; under the address sanitizer the leak check would fail the run for them.
   ShellResult picture = Shell("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " + game + " --screenshot " + ShellQuote(tmp.path() / "shot.png") + " --frames 1");
   ASSERT_EQ(picture.code, 0) << picture.output;
   EXPECT_NE(picture.output.find("file=libSDL2"), std::string::npos) << picture.output;
+  EXPECT_NE(picture.output.find("file=libepoxy"), std::string::npos) << picture.output;
   EXPECT_TRUE(fs::exists(tmp.path() / "shot.png"));
 }
 
