@@ -64,7 +64,8 @@ float BotDriver::Wrap(float d) const {
 
 float BotDriver::YawAt(float d) const {
   if (yaws_.empty()) return 0;
-  size_t i = size_t(Wrap(d) / kSampleStep) % yaws_.size();
+  size_t i = size_t(Wrap(d) / kSampleStep);
+  if (i >= yaws_.size()) i %= yaws_.size(); // only the line's last stretch, shorter than a step
   return yaws_[i];
 }
 
