@@ -386,6 +386,8 @@ int main(int argc, char** argv) {
   clock.Mark("content");
 
   if (o.headless) {
+    // A headless run has no player to open: say so rather than drop the option in silence.
+    if (o.replay) std::fprintf(stderr, "countersteer: --replay opens the replay player in a window; a headless run ignores it\n");
     int rc = RunHeadless(engine, o);
     clock.Mark("run");
     for (const auto& l : engine.log.Lines())

@@ -72,6 +72,10 @@ TEST(CommandLine, ReplayOpensOnTheTrackOfTheRun) {
   EXPECT_NE(r.output.find("[replay] playing"), std::string::npos) << r.output;
   // The event's scene is under it: its ghost (the same run, kept as the best) is there too.
   EXPECT_NE(r.output.find("[ghost] the best run of TheOval_Event_2"), std::string::npos) << r.output;
+  // A headless run has no player: it says it ignores the option and runs as asked.
+  r = Shell(ShellQuote(CS_GAME_EXE) + " --headless --replay --scene MainMenu --seconds 0.1" + store);
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("a headless run ignores it"), std::string::npos) << r.output;
   r = Shell(window + ShellQuote(CS_GAME_EXE) + " --replay --scene MainMenu --screenshot '" + tmp.File("menu.png") +
             "' --frames 2" + store);
   ASSERT_EQ(r.code, 0) << r.output;
