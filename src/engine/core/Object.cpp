@@ -152,7 +152,9 @@ const std::string& Component::name() const { return object_->name; }
 
 void Component::MarkIdle(uint8_t pass) {
   idle_ |= pass;
-  ++object_->engine().idleMarks_;
+  Engine& e = object_->engine();
+  e.idleClasses_[std::type_index(typeid(*this))] |= pass;
+  ++e.idleMarks_;
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }

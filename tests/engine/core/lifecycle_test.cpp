@@ -186,6 +186,55 @@ TEST(Lifecycle, PassesSkipComponentsWithNothingToDoAndKeepTheOthersInOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"b:FixedUpdate", "a:Update", "b:Update", "c:Update", "late:LateUpdate"}));
 }
 
+namespace {
+struct QuietBase : Component {}; // nothing to do in any pass
+// A class of its own: its base being idle says nothing of it.
+struct BusyChild : QuietBase {
+  std::vector<std::string>* out = nullptr;
+  std::string label;
+  void Update() override { out->push_back(label + ":Update"); }
+};
+// Shows a hidden object in its Update, as a screen shows a panel.
+struct Shower : Component {
+  GameObject* show = nullptr;
+  std::vector<std::string>* out = nullptr;
+  void Update() override {
+    out->push_back("shower:Update");
+    if (show) show->SetActive(true);
+    show = nullptr;
+  }
+};
+} // namespace
+
+TEST(Lifecycle, AClassWithNothingToDoLeavesAPassButItsSubclassesAndHiddenOnesStillRunInOrder) {
+  std::vector<std::string> log;
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  o.AddComponent<QuietBase>(); // runs once: its class is idle from here on
+  BusyChild& first = o.AddComponent<BusyChild>();
+  first.out = &log;
+  first.label = "first";
+  e.Frame(0.02f);
+  // Hidden ones made after: quiet ones of the idle class and a busy one, behind a shower.
+  GameObject& panel = e.CreateObject("panel");
+  panel.SetActive(false);
+  Shower& shower = o.AddComponent<Shower>();
+  shower.out = &log;
+  shower.show = &panel;
+  for (int i = 0; i < 3; ++i) panel.AddComponent<QuietBase>();
+  BusyChild& hidden = panel.AddComponent<BusyChild>();
+  hidden.out = &log;
+  hidden.label = "hidden";
+  panel.AddComponent<QuietBase>();
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first:Update", "shower:Update"}))
+      << "shown during the pass, it awakes now and starts before its first Update";
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first:Update", "shower:Update", "hidden:Update"}));
+}
+
 TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNull) {
   struct SelfDestroy : Component {
     int updates = 0;
