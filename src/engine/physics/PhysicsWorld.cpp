@@ -1359,9 +1359,24 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   if (RayNeighbourhood* n = w.NeighbourhoodFor(rayMin, rayMax)) {
     // The same objects the broadphase walk would meet: the nearby statics, then whatever
     // moves (bodies and the triggers riding them). The closest hit wins either way.
+    // Once something is hit, only what lies before that hit can come closer: the bounds of
+    // the ray up to there (a centimetre wider for rounding) leave out what lies beyond.
+    btVector3 reachMin = rayMin, reachMax = rayMax;
+    btScalar reachFraction = 1;
     auto visit = [&](btCollisionObject* o) {
       const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
+      if (!proxy) return true;
+      if (cb.m_closestHitFraction < reachFraction) {
+        reachFraction = cb.m_closestHitFraction;
+        const btVector3 end = from + (to - from) * reachFraction, pad(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+        reachMin = from;
+        reachMin.setMin(end);
+        reachMax = from;
+        reachMax.setMax(end);
+        reachMin -= pad;
+        reachMax += pad;
+      }
+      return !Overlaps(reachMin, reachMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
     };
     // A mesh: its nearby triangles through Bullet's own triangle test, in its own axes.
     auto visitMesh = [&](btCollisionObject* o, std::vector<NearTriangle>& tris) {
