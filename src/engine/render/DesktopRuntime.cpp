@@ -218,9 +218,8 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   renderer_ = std::make_unique<GlRenderer>(&engine_.log);
   std::string err;
   if (!renderer_->Load(err)) return fail("The renderer could not start: " + err);
-  StartShaderWarmup(options.warmShaders);
-
   UpdateScreen();
+  StartShaderWarmup(options.warmShaders); // after UpdateScreen: the jobs follow the window's size
   OpenFirstPad();
   engine_.SetPlatformBackend(this);
   engine_.SetRenderer(this);
@@ -250,7 +249,7 @@ void DesktopRuntime::StartShaderWarmup(bool wanted) {
       return;
     }
   }
-  std::vector<WarmupJob> jobs = renderer_->WarmupJobs(engine_.screen.renderScale);
+  std::vector<WarmupJob> jobs = renderer_->WarmupJobs(engine_.screen.renderScale, geometry_.drawableW, geometry_.drawableH);
   std::vector<WarmupContext> contexts;
   // A context a job, so each program has a worker to itself.
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);

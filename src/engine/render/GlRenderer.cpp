@@ -235,6 +235,16 @@ void ShadowMapTexture(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 }
 
+// The scaled scene's colour texture and how the upscale samples it, shared with the warm-up.
+void SceneColorTexture(int w, int h) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
 Color Mix(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -383,12 +393,7 @@ bool GlRenderer::BindSceneTarget(int w, int h) {
     glGenTextures(1, &sceneColor_);
     glGenRenderbuffers(1, &sceneDepth_);
     glBindTexture(GL_TEXTURE_2D, sceneColor_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    SceneColorTexture(w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
@@ -969,12 +974,13 @@ struct WarmupSceneTarget {
 
 size_t GlRenderer::ProgramsHash() const {
   size_t h = 0;
-  for (size_t p : {meshProgram_.sourceHash(), depthProgram_.sourceHash(), fxProgram_.sourceHash(), ui_.programHash()})
+  for (size_t p : {meshProgram_.sourceHash(), depthProgram_.sourceHash(), fxProgram_.sourceHash(),
+                   upscaleProgram_.sourceHash(), ui_.programHash()})
     h = h * 1000003u ^ p;
   return h;
 }
 
-std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
+std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale, int width, int height) {
   const float scale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.5f, 1.0f) : 1.0f;
   const bool scaled = scale < 1.0f || !windowDepth_; // the scene drawn into its own target, as Draw does
   // Of a texture's size only whether each side is a power of two is compiled in: small
@@ -1051,6 +1057,36 @@ std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
                     FinishWarmupDraws();
                   },
                   6});
+  // The scaled scene drawn up into the window.
+  if (scaled) {
+    const int sw = std::max(1, int(std::lround(float(width) * scale)));
+    const int sh = std::max(1, int(std::lround(float(height) * scale)));
+    const GLint uScene = upscaleScene_;
+    const GlProgram* upscale = &upscaleProgram_;
+    jobs.push_back({&upscaleProgram_, [=] {
+                      GLuint tex = 0, vao = 0;
+                      glGenTextures(1, &tex);
+                      glBindTexture(GL_TEXTURE_2D, tex);
+                      SceneColorTexture(IsPowerOfTwo(sw) ? 1 : 3, IsPowerOfTwo(sh) ? 1 : 3);
+                      glGenVertexArrays(1, &vao);
+                      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                      glViewport(0, 0, 1, 1);
+                      glDisable(GL_DEPTH_TEST);
+                      glDisable(GL_BLEND);
+                      glDisable(GL_CULL_FACE);
+                      glUseProgram(upscale->id());
+                      SetUniform(uScene, 0);
+                      glActiveTexture(GL_TEXTURE0);
+                      glBindVertexArray(vao);
+                      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                      glBindVertexArray(0);
+                      glBindTexture(GL_TEXTURE_2D, 0);
+                      glDeleteVertexArrays(1, &vao);
+                      glDeleteTextures(1, &tex);
+                      FinishWarmupDraws();
+                    },
+                    2});
+  }
   jobs.push_back(ui_.WarmupJob());
   return jobs;
 }

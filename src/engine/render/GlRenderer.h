@@ -59,7 +59,7 @@ public:
 
   // The first frame's draws of each program, for workers to do ahead (ShaderWarmup), at the
   // scene scale the frame will use; the programs are lent to the workers that take them.
-  std::vector<WarmupJob> WarmupJobs(float sceneScale);
+  std::vector<WarmupJob> WarmupJobs(float sceneScale, int width, int height); // the window's size
   size_t ProgramsHash() const; // of every program's sources
 
   // Draws the engine's active camera and canvases into the bound framebuffer.
