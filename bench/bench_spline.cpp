@@ -52,6 +52,26 @@ void BM_SplineProject(benchmark::State& state) {
 }
 BENCHMARK(BM_SplineProject)->Arg(0)->Arg(1);
 
+// As the game asks: a car's path along the line, a few tens of centimetres a query, weaving
+// a few units either side (the last answer bounds the next search).
+void BM_SplineProjectAlongPath(benchmark::State& state) {
+  cs::Engine e;
+  cs::Spline& s = e.CreateObject("DrivingLine").AddComponent<cs::Spline>();
+  s.SetPoints(TrackPoints(), true);
+  std::vector<Vec3> path;
+  const int n = 4096;
+  for (int i = 0; i < n; ++i) {
+    const float f = float(i) / float(n);
+    path.push_back(s.Evaluate(f) + Vec3(5.0f * std::sin(float(i) * 0.013f), 0.5f, 4.0f * std::cos(float(i) * 0.009f)));
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    cs::SplineSample r = s.Project(path[i++ % path.size()]);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_SplineProjectAlongPath);
+
 // The same answer by scanning every fine segment: what the coarse pass saves.
 void BM_SplineProjectFullScan(benchmark::State& state) {
   cs::Engine e;

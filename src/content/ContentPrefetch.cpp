@@ -1,24 +1,40 @@
 #include "content/ContentPrefetch.h"
 
+#include <system_error>
+#include <utility>
+
 #include "content/ContentLibrary.h"
 
 namespace cs {
+
+namespace {
+
+// On a thread of its own; with no thread to be had, read when it is taken, as without a prefetch.
+template <class F> auto Ahead(F&& read) {
+  try {
+    return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::forward<F>(read));
+  }
+}
+
+} // namespace
 
 ContentPrefetch::ContentPrefetch(std::string dataDir, ClipLoadOptions clips)
     : dataDir_(std::move(dataDir)), clipOptions_(std::move(clips)) {
   // Each part is read by a library of its own, through the same calls a scene's library
   // makes, so what is read and what is logged cannot differ.
-  texts_ = std::async(std::launch::async, [dir = dataDir_] {
+  texts_ = Ahead([dir = dataDir_] {
     Log log;
     auto texts = ContentLibrary(dir).Texts(log);
     return Part<std::shared_ptr<const TextTable>>{std::move(texts), log.Lines()};
   });
-  cars_ = std::async(std::launch::async, [dir = dataDir_] {
+  cars_ = Ahead([dir = dataDir_] {
     Log log;
     auto cars = LoadCarList(dir, log);
     return Part<std::vector<CarData>>{std::move(cars), log.Lines()};
   });
-  clips_ = std::async(std::launch::async, [dir = dataDir_, options = clipOptions_] {
+  clips_ = Ahead([dir = dataDir_, options = clipOptions_] {
     Log log;
     ContentLibrary library(dir);
     library.clipOptions = options;

@@ -188,10 +188,11 @@ GhostCar& BuildGhostCar(Engine& e, const ContentLibrary& content, Transform& sta
 
 // --- the scene builder ---------------------------------------------------------------------
 
-BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackLayout& t, const EventData& ev) {
+BuiltEventScene BuildEventScene(Engine& e, ContentLibrary& content, const TrackLayout& t, const EventData& ev,
+                                TrackBuildCache* cache) {
   BuiltEventScene out;
   e.BeginBatch();
-  BuiltTrack track = BuildTrack(e, t, ev.direction == TravelDirection::Reverse);
+  BuiltTrack track = BuildTrack(e, t, ev.direction == TravelDirection::Reverse, cache);
   Transform* rt = &track.root->transform();
   out.centreLine = track.centreLine;
   out.drivingLine = track.drivingLine;
@@ -276,6 +277,9 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
                      layout->name + "\"); no " + eventFile + " event is playable");
     return false;
   }
+  // The track's meshes and cross sections, made at its first load and shared by its events'
+  // later loads (the layout never changes after this registration).
+  auto built = std::make_shared<TrackBuildCache>();
   for (const EventData& ev : set.events) {
     const bool tutorial = scenes::IsTutorial(ev.scene);
     int index = tutorial ? kTutorialBuildIndex : EventBuildIndex(ev.scene);
@@ -296,7 +300,9 @@ bool RegisterEventScenes(Engine& engine, std::shared_ptr<ContentLibrary> content
       continue;
     }
     auto event = std::make_shared<const EventData>(ev);
-    engine.RegisterScene(ev.scene, index, [content, layout, event](Engine& e) { BuildEventScene(e, *content, *layout, *event); });
+    engine.RegisterScene(ev.scene, index, [content, layout, event, built](Engine& e) {
+      BuildEventScene(e, *content, *layout, *event, built.get());
+    });
     if (scenes) scenes->push_back(ev);
   }
   return true;

@@ -19,6 +19,8 @@
 
 namespace cs {
 
+struct TrackBuildCache;
+
 class ContentLibrary;
 class EventManager;
 class FinishGate;
@@ -36,8 +38,9 @@ struct BuiltEventScene {
 };
 
 // Builds the whole track scene of one event into the engine (inside a scene load).
+// `cache`: the track layout's build cache (see BuildTrack), or none.
 BuiltEventScene BuildEventScene(Engine& engine, ContentLibrary& content, const TrackLayout& track,
-                                const EventData& event);
+                                const EventData& event, TrackBuildCache* cache = nullptr);
 
 // The build index of an event scene: after "MainMenu" (0), five per track in the order the
 // tracks open; -1 for a name that is no event of a known track.

@@ -14,18 +14,26 @@
 
 namespace cs {
 
+struct TrackSample {
+  Vec3 p;        // point on the line
+  Vec3 t;        // unit tangent, horizontal
+  float turn;    // degrees of heading per world unit, positive to the right
+};
+
+struct TrackBuildCache::Geometry {
+  std::vector<TrackSample> samples;
+  std::shared_ptr<const Mesh> surface, kerbs, ground, barrier; // kerbs, barrier: null when the layout has none
+};
+
 namespace {
+
+using Sample = TrackSample;
 
 constexpr float kSampleStep = 2.0f;   // world units between the road's cross sections
 constexpr float kBendRate = 0.5f;     // degrees of heading per world unit that make a bend
 
 // --- sampling the loop ---------------------------------------------------------------------
 
-struct Sample {
-  Vec3 p;        // point on the line
-  Vec3 t;        // unit tangent, horizontal
-  float turn;    // degrees of heading per world unit, positive to the right
-};
 
 // The closed line every `step` world units (never more than kMaxTrackSamples cross sections),
 // with its tangent and rate of turn.
@@ -158,8 +166,11 @@ void BuildScenery(Engine& e, Transform* root, const TrackLayout& t) {
 
 // --- the builder ---------------------------------------------------------------------------
 
-BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
+BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse, TrackBuildCache* cache) {
   BuiltTrack out;
+  // Made on the first build (or every build without a cache), then taken from the cache.
+  const TrackBuildCache::Geometry* kept = cache ? cache->centre.get() : nullptr;
+  auto made = kept ? nullptr : std::make_shared<TrackBuildCache::Geometry>();
   e.BeginBatch();
   GameObject& root = e.CreateObject("Track");
   out.root = &root;
@@ -181,7 +192,8 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
 
   const float len = centre.Length();
   out.length = len;
-  const std::vector<Sample> samples = SampleLoop(centre, kSampleStep);
+  if (made) made->samples = SampleLoop(centre, kSampleStep);
+  const std::vector<Sample>& samples = kept ? kept->samples : made->samples;
   const float outside = OutsideSign(samples);
   out.outside = outside;
   const float half = t.width * 0.5f;
@@ -200,14 +212,17 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
   road.lift = kSurfaceLift;
   road.closed = true;
   road.uvScale = 0.1f;
-  MeshBuilder rb("track_surface");
-  rb.AddRibbon(centrePts, road, t.surfaceColor);
-  auto surfaceMesh = rb.BuildShared();
+  if (made) {
+    MeshBuilder rb("track_surface");
+    rb.AddRibbon(centrePts, road, t.surfaceColor);
+    made->surface = rb.BuildShared();
+  }
+  auto surfaceMesh = kept ? kept->surface : made->surface;
   GameObject& surface = MeshObject(e, "TrackSurface", rt, surfaceMesh, layers::kTrackSurface);
   surface.AddComponent<MeshCollider>().mesh = surfaceMesh;
 
   // Kerbs on both edges of every bend; looks only.
-  if (t.kerbWidth > 0) {
+  if (t.kerbWidth > 0 && made) {
     MeshBuilder kb("kerbs");
     for (auto [first, last] : BendRuns(samples)) {
       std::vector<Vec3> run;
@@ -222,11 +237,13 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
         kb.AddRibbon(run, kerb, t.kerbColor);
       }
     }
-    MeshObject(e, "Kerbs", rt, kb.BuildShared(), layers::kTrackSurface);
+    made->kerbs = kb.BuildShared();
   }
+  if (t.kerbWidth > 0) MeshObject(e, "Kerbs", rt, kept ? kept->kerbs : made->kerbs, layers::kTrackSurface);
 
   // The racing line, painted faintly: dashes a little lighter than the road.
-  {
+  std::shared_ptr<const Mesh> paintMesh = cache ? cache->paint[reverse ? 1 : 0] : nullptr;
+  if (!paintMesh) {
     std::vector<Sample> ls = SampleLoop(racing, kSampleStep);
     std::vector<Vec3> pts;
     pts.reserve(ls.size());
@@ -240,14 +257,16 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
     Color faint{t.surfaceColor.r + (t.lineColor.r - t.surfaceColor.r) * 0.55f,
                 t.surfaceColor.g + (t.lineColor.g - t.surfaceColor.g) * 0.55f,
                 t.surfaceColor.b + (t.lineColor.b - t.surfaceColor.b) * 0.55f, 1};
-    MeshObject(e, "LinePaint", rt, std::make_shared<const Mesh>(MakeRibbon(pts, paint, faint)), layers::kTrackSurface);
+    paintMesh = std::make_shared<const Mesh>(MakeRibbon(pts, paint, faint));
+    if (cache) cache->paint[reverse ? 1 : 0] = paintMesh;
   }
+  MeshObject(e, "LinePaint", rt, paintMesh, layers::kTrackSurface);
 
   // Off-track ground, layer 13: a flat slab whose top is y = 0.
   Vec3 size = ext.size();
   float gx = size.x + 2 * t.groundMargin, gz = size.z + 2 * t.groundMargin;
-  GameObject& ground = MeshObject(e, "Ground", rt, std::make_shared<const Mesh>(MakeGrid({gx, gz}, 24, 24, t.groundColor)),
-                                  layers::kOffTrack);
+  if (made) made->ground = std::make_shared<const Mesh>(MakeGrid({gx, gz}, 24, 24, t.groundColor));
+  GameObject& ground = MeshObject(e, "Ground", rt, kept ? kept->ground : made->ground, layers::kOffTrack);
   ground.transform().localPosition = {mid.x, 0, mid.z};
   auto& gc = ground.AddComponent<BoxCollider>();
   gc.size = {gx, 2, gz};
@@ -276,7 +295,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
       return glm::length(d) > 0.1f;
     };
     // The painted blocks: about 6 world units each, alternating colours.
-    for (int i = 0, k = 0; i < n; i += 3, ++k) {
+    for (int i = 0, k = 0; made && i < n; i += 3, ++k) {
       Vec3 c, sz;
       float yaw;
       if (!box(at(i), at(i + 3), 0.05f, c, sz, yaw)) continue;
@@ -307,7 +326,8 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
       }
       i = j;
     }
-    barrier.AddComponent<MeshRenderer>().mesh = bb.BuildShared();
+    if (made) made->barrier = bb.BuildShared();
+    barrier.AddComponent<MeshRenderer>().mesh = kept ? kept->barrier : made->barrier;
   }
 
   // Boundary walls, layer 14: a rectangle round everything, so no car leaves the ground.
@@ -318,6 +338,7 @@ BuiltTrack BuildTrack(Engine& e, const TrackLayout& t, bool reverse) {
   for (Vec3 p : ConeSpots(t, samples, len)) BuildCone(e, rt, std::to_string(k++), p);
 
   BuildScenery(e, rt, t);
+  if (cache && made) cache->centre = std::move(made);
 
   // Light, sky and fog.
   GameObject& sun = e.CreateObject("Directional Light");

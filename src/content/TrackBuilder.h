@@ -10,6 +10,8 @@
 //   Cone_N            layer 15: light bodies beyond the inner edge of the bends
 //   Trees, Stand_N, Block_N, Directional Light, and the sky, fog and ambient light
 // The scene adds its own pieces (start, finish, cameras, the run and its screen).
+#include <memory>
+
 #include "content/TrackLayout.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Render.h"
@@ -37,9 +39,19 @@ struct BuiltTrack {
   Light* sun = nullptr;
 };
 
+// What BuildTrack works out from the layout alone (the centre line's cross sections and the
+// meshes laid along the lines), kept between loads by the scene that registered the layout,
+// so a reload builds the same objects from it instead of working it all out again. One cache
+// belongs to one layout for its whole life (a file read again is a new layout, a new cache).
+struct TrackBuildCache {
+  struct Geometry;
+  std::shared_ptr<const Geometry> centre;   // by the centre line
+  std::shared_ptr<const Mesh> paint[2];     // the racing line's paint: as given, reversed
+};
+
 // `reverse`: the racing line runs against the centre line's points (an event driven the
-// other way round).
-BuiltTrack BuildTrack(Engine& engine, const TrackLayout& track, bool reverse = false);
+// other way round). `cache`: the layout's cache (filled on the first build), or none.
+BuiltTrack BuildTrack(Engine& engine, const TrackLayout& track, bool reverse = false, TrackBuildCache* cache = nullptr);
 
 // Plan-view helpers in the game's axes (x right, z forward, yaw clockwise from +z).
 inline float YawOf(Vec3 d) { return std::atan2(d.x, d.z) * kRad2Deg; }

@@ -234,10 +234,15 @@ void CarController::FixedUpdate() {
   const float dt = e.time.deltaTime();
   const bool started = EventStarted();
 
-  // 1. suspension: four vertical rays, the last wheel over track or off-track decides onTrack
+  // 1. suspension: four vertical rays, the last wheel over track or off-track decides onTrack.
+  // The origins hang from the car, which the loop does not move: its placement is worked out
+  // once for the four (the same product position() forms for each).
+  const Transform& body = transform();
+  const Mat4 bodyToWorld = body.localToWorld();
   for (size_t i = 0; i < 4; ++i) {
     if (!wheelPositions[i]) continue;
-    Vec3 origin = wheelPositions[i]->position();
+    const Transform& at = *wheelPositions[i];
+    const Vec3 origin = at.parent() == &body ? Vec3(bodyToWorld * Vec4(at.localPosition.value(), 1.0f)) : at.position();
     RaycastHit hit;
     if (!e.physics().Raycast(origin, -vec3::up, rideHeight, myLayerMask, hit)) continue;
     if (hit.layer == layers::kOffTrack)

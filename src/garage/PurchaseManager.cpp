@@ -121,6 +121,11 @@ void PurchaseManager::Update() {
     }
     buttonActive = true;
   }
+  // A first run opens on the welcome overlay: a reminder waits until it has been paged
+  // through rather than stacking over it (it then shows in the same visit, as a reminder held
+  // back by the balance does).
+  if (menuManager && menuManager->welcomeMotion && menuManager->welcomeMotion->State() != UiMotionState::Closed)
+    return;
   // 2.2, 2.3
   CheckReminder(customizationReminderCount, customizationReminderTarget, kCustomizationReminderFloor,
                 customizationReminderPanel, keys::kCustomizationReminderCount, keys::kCustomizationReminderTarget);

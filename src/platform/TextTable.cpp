@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "engine/core/DataReader.h"
@@ -79,13 +80,34 @@ bool TextTable::LoadFolder(const std::string& dir, std::string& error) {
     bool ma = a.filename() == "texts.json", mb = b.filename() == "texts.json";
     return ma != mb ? ma : a.filename() < b.filename();
   });
+  // The files are parsed at once, each on a thread of its own (the folder is most of a
+  // start's parsing), and taken in the order above, so the table and the faults are the same.
+  struct Part {
+    TextTable table;
+    std::string why;
+    bool ok = false;
+  };
+  auto load = [](const fs::path& f) {
+    Part p;
+    p.ok = p.table.Load(f.string(), p.why);
+    return p;
+  };
+  std::vector<std::future<Part>> parsing;
+  for (size_t i = 1; i < files.size(); ++i) {
+    try {
+      parsing.push_back(std::async(std::launch::async, load, files[i]));
+    } catch (const std::system_error&) {
+      parsing.push_back(std::async(std::launch::deferred, load, files[i])); // no thread to be had: parsed when taken
+    }
+  }
   std::vector<std::string> problems;
   std::map<std::string, std::string, std::less<>> owner; // id -> the file that gave it
-  for (const fs::path& f : files) {
-    TextTable part;
-    std::string why;
-    if (!part.Load(f.string(), why)) {
-      problems.push_back(why);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path& f = files[i];
+    Part p = i == 0 ? load(f) : parsing[i - 1].get();
+    TextTable& part = p.table;
+    if (!p.ok) {
+      problems.push_back(p.why);
       continue;
     }
     for (auto& [id, texts] : part.texts_) {

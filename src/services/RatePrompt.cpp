@@ -27,7 +27,8 @@ bool RatePrompt::IsDue() const {
   if (store_.GetInt(kAnswerKey) != int32_t(Answer::None)) return false;
   if (store_.GetInt(kLaunchesKey) < settings_.minLaunches) return false;
   if (!store_.HasKey(kFirstDayKey)) return false;
-  return today_() - store_.GetInt(kFirstDayKey) >= settings_.minDays;
+  // In 64 bits: an edited first day far in the past must not wrap round into the future.
+  return int64_t(today_()) - int64_t(store_.GetInt(kFirstDayKey)) >= int64_t(settings_.minDays);
 }
 
 void RatePrompt::ShowIfDue() {

@@ -22,6 +22,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "platform/TextTable.h"
 #include "services/StoreCheckpointer.h"
 
 namespace cs {
@@ -589,7 +590,8 @@ void SqliteStore::LoadRows(sqlite3* db) {
     sqlite3_stmt* s = rows.get();
     std::string key = rows.Text(0);
     auto skip = [&](const std::string& why) {
-      log_.Warning("[store] ignoring the saved value of \"" + key + "\": " + why);
+      // The key comes from the file: quoted fit to read, without control characters.
+      log_.Warning("[store] ignoring the saved value of \"" + ShownText(key, 64) + "\": " + why);
     };
     if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
       skip("its key is not text");
@@ -597,7 +599,7 @@ void SqliteStore::LoadRows(sqlite3* db) {
     }
     const sqlite3_int64 type = sqlite3_column_int64(s, 1);
     if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || (type != kTypeInt && type != kTypeString)) {
-      skip("unknown value type " + rows.Text(1));
+      skip("unknown value type " + ShownText(rows.Text(1), 32));
       continue;
     }
     if (type == kTypeInt) {

@@ -3,6 +3,7 @@
 // finish gate, the data files' refusals, and the way between the menu and the events.
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -798,6 +799,63 @@ TEST(TrackScreenTest, TheMenuShowsTheBestMedalsAndTheBalance) {
   EXPECT_EQ(shownCaption(), "GOLD");
   game.Tap("EventRightBTN");
   EXPECT_EQ(shownCaption(), "INCOMPLETE");
+}
+
+} // namespace
+} // namespace cs
+
+namespace cs {
+namespace {
+
+// A track's meshes are made at its first load and reused by the later loads of its events,
+// which build the same scene from them; the racing line's paint is kept per direction.
+TEST(EventDataTest, ReloadsOfATrackReuseItsMeshesAndBuildTheSameScene) {
+  struct Seen {
+    std::vector<std::shared_ptr<const Mesh>> meshes;
+    size_t objects = 0;
+  };
+  auto look = [](Engine& e, const std::string& scene) {
+    e.LoadSceneNow(scene);
+    Seen s;
+    for (const char* name : {"TrackSurface", "Kerbs", "LinePaint", "Ground", "Barrier"}) {
+      GameObject* o = e.Find(name);
+      EXPECT_TRUE(o && o->GetComponent<MeshRenderer>()) << scene << " " << name;
+      s.meshes.push_back(o && o->GetComponent<MeshRenderer>() ? o->GetComponent<MeshRenderer>()->mesh : nullptr);
+    }
+    s.objects = e.objectCount();
+    return s;
+  };
+  auto same = [](const Mesh& a, const Mesh& b) {
+    return a.indices == b.indices && a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)) == 0;
+  };
+  Engine e(3);
+  e.dataDir = CS_DATA_DIR;
+  ASSERT_TRUE(RegisterScenes(e));
+  const Seen reverse = look(e, "TheKey_Event_3"); // driven the other way round
+  const Seen forward = look(e, "TheKey_Event_1");
+  const Seen again = look(e, "TheKey_Event_3");
+  constexpr size_t kPaint = 2;
+  for (size_t i = 0; i < reverse.meshes.size(); ++i) {
+    ASSERT_TRUE(reverse.meshes[i]);
+    EXPECT_EQ(again.meshes[i], reverse.meshes[i]) << i << ": reloaded from the cache";
+    if (i != kPaint) {
+      EXPECT_EQ(forward.meshes[i], reverse.meshes[i]) << i << ": the same road both ways";
+    }
+  }
+  EXPECT_FALSE(same(*forward.meshes[kPaint], *reverse.meshes[kPaint])) << "each direction paints its own line";
+  EXPECT_EQ(again.objects, reverse.objects);
+
+  // What the cache holds is what a build of its own makes.
+  Engine fresh(3);
+  fresh.dataDir = CS_DATA_DIR;
+  ASSERT_TRUE(RegisterScenes(fresh));
+  const Seen alone = look(fresh, "TheKey_Event_3");
+  EXPECT_EQ(alone.objects, reverse.objects);
+  for (size_t i = 0; i < alone.meshes.size(); ++i) {
+    EXPECT_NE(alone.meshes[i], reverse.meshes[i]) << "another registration, another cache";
+    EXPECT_TRUE(same(*alone.meshes[i], *reverse.meshes[i])) << i;
+  }
 }
 
 } // namespace

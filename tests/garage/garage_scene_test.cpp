@@ -378,6 +378,31 @@ TEST(GarageScene, TwoRemindersDueAtOnceStandOneAboveTheOtherAndOneStandsInTheMid
   }
 }
 
+// A player who left before buying a first car comes back to the welcome overlay: reminders
+// due then wait until its pages are passed instead of stacking over it.
+TEST(GarageScene, RemindersDueOnAFirstRunWaitForTheWelcomeOverlay) {
+  Engine e(5);
+  MemoryStore store(&e.log);
+  ServicesOf(e).SetStore(store);
+  store.SetInt("customizationReminderCount", 1);
+  store.SetInt("customizationReminderTarget", 2);
+  store.SetInt("vehicleReminderCount", 1);
+  store.SetInt("vehicleReminderTarget", 2);
+  ASSERT_TRUE(RegisterScenes(e));
+  e.LoadSceneNow(scenes::kMainMenu);
+  Menu m{e};
+  m.Wait();
+  ASSERT_TRUE(e.Find("WelcomeNextBTN"));
+  EXPECT_FALSE(e.Find("CustomizationReminderCard"));
+  EXPECT_FALSE(e.Find("VehicleReminderCard"));
+  EXPECT_EQ(store.GetInt("customizationReminderCount"), 2) << "still due";
+  m.PassWelcome();
+  m.Wait();
+  EXPECT_FALSE(e.Find("WelcomeNextBTN"));
+  EXPECT_TRUE(e.Find("CustomizationReminderCard"));
+  EXPECT_TRUE(e.Find("VehicleReminderCard"));
+}
+
 TEST(GarageScene, TheStandBuildsEachCarOnceWhenTheGarageFirstShowsIt) {
   Engine e(4);
   MemoryStore store(&e.log);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -133,6 +135,16 @@ void BuildScene(Engine& e) {
   e.RunPendingStarts();
 }
 
+// A cache home of its own, so the driver's shader cache and the game's stamp start empty.
+std::string FreshCacheHome(const std::string& name) {
+  std::string dir = TestOutputDir() + "/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+  unsetenv("MESA_SHADER_CACHE_DIR");
+  return dir;
+}
+
 Screenshot FirstFrame(bool warm, float scale, int& workers, std::string& why) {
   Engine e;
   e.screen.renderScale = scale;
@@ -154,8 +166,10 @@ TEST(ShaderWarmup, TheFirstFrameDrawnWithTheWorkersProgramsIsTheSamePicture) {
   for (float scale : {1.0f, 0.7f}) {
     int workers = -1, none = -1;
     std::string why;
+    FreshCacheHome("warmup_built");
     Screenshot built = FirstFrame(false, scale, none, why);
     ASSERT_FALSE(built.empty()) << why;
+    FreshCacheHome("warmup_ahead");
     Screenshot ahead = FirstFrame(true, scale, workers, why);
     ASSERT_FALSE(ahead.empty()) << why;
     EXPECT_EQ(none, 0);
@@ -169,6 +183,29 @@ TEST(ShaderWarmup, TheFirstFrameDrawnWithTheWorkersProgramsIsTheSamePicture) {
       colours.insert(unsigned(ahead.rgba[i]) << 16 | unsigned(ahead.rgba[i + 1]) << 8 | ahead.rgba[i + 2]);
     EXPECT_GT(colours.size(), 20u);
   }
+}
+
+TEST(ShaderWarmup, OnceBuiltLaterLaunchesSkipTheWorkersUntilTheDriversCacheIsCleared) {
+  const std::string home = FreshCacheHome("warmup_stamp");
+  int workers = -1;
+  std::string why;
+  Screenshot first = FirstFrame(true, 1.0f, workers, why);
+  ASSERT_FALSE(first.empty()) << why;
+  ASSERT_GT(workers, 0);
+  if (!std::filesystem::is_directory(home + "/mesa_shader_cache")) GTEST_SKIP() << "the driver keeps no shader cache here";
+  EXPECT_TRUE(std::filesystem::exists(home + "/countersteer/shaders-built"));
+  Screenshot second = FirstFrame(true, 1.0f, workers, why);
+  EXPECT_EQ(workers, 0) << "the driver's cache holds the programs";
+  EXPECT_TRUE(first.rgba == second.rgba);
+  // A cleared driver cache, or a stamp of other programs or another driver: built again.
+  std::filesystem::remove_all(home + "/mesa_shader_cache");
+  FirstFrame(true, 1.0f, workers, why);
+  EXPECT_GT(workers, 0);
+  {
+    std::ofstream(home + "/countersteer/shaders-built", std::ios::trunc) << "another driver\n";
+  }
+  FirstFrame(true, 1.0f, workers, why);
+  EXPECT_GT(workers, 0);
 }
 
 } // namespace

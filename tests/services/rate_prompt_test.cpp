@@ -119,4 +119,19 @@ TEST_F(PromptFixture, AnEditedCountIsReadSafely) {
   EXPECT_EQ(store.GetInt(RatePrompt::kLaunchesKey), INT32_MAX);
 }
 
+// A first day at the far end of the range: long ago is long enough; in the future is not yet.
+TEST_F(PromptFixture, AnEditedFirstDayIsReadSafely) {
+  store.SetInt(RatePrompt::kLaunchesKey, 10);
+  store.SetInt(RatePrompt::kFirstDayKey, INT32_MIN);
+  Launch();
+  EXPECT_TRUE(Showing());
+}
+
+TEST_F(PromptFixture, AFirstDayInTheFutureIsNotDueYet) {
+  store.SetInt(RatePrompt::kLaunchesKey, 10);
+  store.SetInt(RatePrompt::kFirstDayKey, INT32_MAX);
+  Launch();
+  EXPECT_FALSE(Showing());
+}
+
 } // namespace

@@ -377,6 +377,28 @@ TEST(SqliteStoreRows, BadRowsAreSkippedWithOneLineEachAndGoodRowsLoad) {
   EXPECT_EQ(later.Lines().size(), std::size(bad) - 1);
 }
 
+// A row an attacker wrote: its key and type quoted in the one line without control
+// characters and cut short.
+TEST(SqliteStoreRows, AHostileRowIsReportedInOneReadableLine) {
+  TempDir dir;
+  const std::string path = dir.File("save.db");
+  {
+    Log quiet;
+    SqliteStore store(path, quiet);
+    store.SetInt("coinBalance", 5);
+  }
+  ASSERT_EQ(savefile::ExecSql(path, "INSERT INTO kv VALUES(char(27) || '[2J' || char(10) || printf('%.*c', 5000, 'k'), "
+                                    "'x' || char(13) || printf('%.*c', 5000, 't'), NULL, NULL)"),
+            "");
+  Log log;
+  SqliteStore store(path, log);
+  EXPECT_EQ(store.GetInt("coinBalance"), 5);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  const std::string& line = log.Lines()[0].text;
+  EXPECT_LT(line.size(), 300u) << line;
+  EXPECT_EQ(line.find_first_of("\x1b\n\r"), std::string::npos) << line;
+}
+
 // --- places that cannot hold a save file -------------------------------------------------------
 
 struct Unusable {

@@ -51,7 +51,7 @@ void BotDriver::SampleLine() {
   for (int i = 0; i < n; ++i) yaws_.push_back(YawOf(line->Tangent(float(i) * kSampleStep / lineLength_)));
 }
 
-float BotDriver::Wrap(float d) const {
+inline float BotDriver::Wrap(float d) const {
   const float len = lineLength_;
   if (len <= 0) return 0;
   // fmod is exact, so within a length either side of the line it is a plain sum: the same
@@ -62,7 +62,7 @@ float BotDriver::Wrap(float d) const {
   return w < 0 ? w + lineLength_ : w;
 }
 
-float BotDriver::YawAt(float d) const {
+inline float BotDriver::YawAt(float d) const {
   if (yaws_.empty()) return 0;
   size_t i = size_t(Wrap(d) / kSampleStep);
   if (i >= yaws_.size()) i %= yaws_.size(); // only the line's last stretch, shorter than a step

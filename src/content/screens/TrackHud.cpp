@@ -12,9 +12,12 @@
 
 namespace cs {
 
+namespace {
+long Tenths(float seconds) { return seconds > 0 ? long(std::floor(double(seconds) * 10.0)) : 0; }
+} // namespace
+
 std::string TrackHud::FormatRunTime(float seconds) {
-  if (!(seconds > 0)) seconds = 0;
-  const long tenths = long(std::floor(double(seconds) * 10.0));
+  const long tenths = Tenths(seconds);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
   return buf;
@@ -75,12 +78,22 @@ void TrackHud::LateUpdate() {
 
   if (liveRoot && liveRoot->activeSelf() != controlsShown) liveRoot->SetActive(controlsShown);
   if (!controlsShown) return;
-  const std::string time = FormatRunTime(em->timer);
-  if (runTimeText && time != lastTime_) runTimeText->text = lastTime_ = time;
+  // The captions are made again only when what they show changes (a tenth, a lap, a whole
+  // percent): formatting them every frame was a good part of a headless frame.
+  const long tenths = Tenths(em->timer);
+  if (runTimeText && tenths != lastTenths_) {
+    runTimeText->text = FormatRunTime(em->timer);
+    lastTenths_ = tenths;
+  }
 
   if (lapText && finishGate) {
-    const std::string lap = FillText(lapFormat, {{"lap", std::to_string(finishGate->CurrentLap())}, {"laps", std::to_string(finishGate->laps)}});
-    if (lap != lastLap_) lapText->text = lastLap_ = lap;
+    const int lap = finishGate->CurrentLap(), laps = finishGate->laps;
+    if (lap != lastLap_ || laps != lastLaps_ || lapFormat != lastLapFormat_) {
+      lapText->text = FillText(lapFormat, {{"lap", std::to_string(lap)}, {"laps", std::to_string(laps)}});
+      lastLap_ = lap;
+      lastLaps_ = laps;
+      lastLapFormat_ = lapFormat;
+    }
   }
 
   const float driftTime = em->carController ? em->carController->driftTime : 0.0f;
@@ -88,8 +101,12 @@ void TrackHud::LateUpdate() {
   if (!(percent >= 0)) percent = 0; // no run time yet
   percent = std::min(percent, 100.0f);
   // Whole percent, rounded down: 44.9 never reads as the 45 it has not reached.
-  const std::string drift = FillText(driftFormat, {{"percent", std::to_string(int(percent))}, {"gate", GateText()}});
-  if (driftText && drift != lastDrift_) driftText->text = lastDrift_ = drift;
+  const int wholePercent = int(percent);
+  if (driftText && (wholePercent != lastPercent_ || driftFormat != lastDriftFormat_)) {
+    driftText->text = FillText(driftFormat, {{"percent", std::to_string(wholePercent)}, {"gate", GateText()}});
+    lastPercent_ = wholePercent;
+    lastDriftFormat_ = driftFormat;
+  }
   if (driftFill) driftFill->sizeDelta.x = driftBarWidth * percent / 100.0f;
   if (driftFillImage) driftFillImage->color = IsJudged(percent) ? theme::kGo : theme::kReady;
 }

@@ -56,7 +56,10 @@ public:
 
 private:
   void JudgeMeters();
-  std::string lastTime_, lastDrift_, lastLap_;
+  // What the captions show now (-1: nothing yet).
+  long lastTenths_ = -1;
+  int lastLap_ = -1, lastLaps_ = -1, lastPercent_ = -1;
+  std::string lastLapFormat_, lastDriftFormat_;
   float sinceJudged_ = 0;
   bool wasStarted_ = false;
 };

@@ -11,6 +11,10 @@ namespace cs {
 
 // --- ParticleEmitter ---------------------------------------------------------------------
 
+namespace {
+constexpr size_t kMaxPendingSteps = 1024;
+} // namespace
+
 void ParticleEmitter::Spawn(int count) {
   count = std::min(count, std::max(0, maxParticles - int(particles_.size())));
   if (count <= 0) return; // most frames of a slow emitter spawn nothing
@@ -104,6 +108,8 @@ void ParticleEmitter::LateUpdate() {
     stepBase_ = oldest;
   }
   if (!particles_.empty()) steps_.push_back({dt, gravity * dt, 1.0f / (1.0f + std::max(0.0f, drag) * dt)});
+  // Long-lived particles nobody reads: catch up now and then, so the kept steps stay few.
+  if (steps_.size() > kMaxPendingSteps) CatchUp();
 
   if (emitting_ && rate > 0) {
     carry_ += rate * dt;

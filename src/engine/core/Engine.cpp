@@ -62,11 +62,18 @@ GameObject& Engine::Instantiate(const Template& t, Transform* parent) {
   return root;
 }
 
+uint8_t Engine::IdleClassBits(const Component* c) const {
+  if (idleClasses_.empty()) return 0;
+  auto it = idleClasses_.find(std::type_index(typeid(*c)));
+  return it == idleClasses_.end() ? 0 : it->second;
+}
+
 void Engine::Register(Component* c) {
   components_.push_back(c);
-  fixedPass_.push_back(c);
-  updatePass_.push_back(c);
-  latePass_.push_back(c);
+  const uint8_t idle = IdleClassBits(c);
+  if (!(idle & Component::kIdleFixed)) fixedPass_.push_back(c);
+  if (!(idle & Component::kIdleUpdate)) updatePass_.push_back(c);
+  if (!(idle & Component::kIdleLate)) latePass_.push_back(c);
   if (batchDepth_ > 0)
     pendingAwake_.push_back(c);
   else
@@ -327,7 +334,8 @@ template <class F> void Engine::ForEachLive(std::vector<Component*>& pass, uint8
     if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) f(c);
   }
   // Those that turned out to have nothing to do here leave the pass, the rest keep their order.
-  if (idleMarks_ != marks) std::erase_if(pass, [idleBit](Component* c) { return (c->idle_ & idleBit) != 0; });
+  if (idleMarks_ != marks)
+    std::erase_if(pass, [this, idleBit](Component* c) { return ((c->idle_ | IdleClassBits(c)) & idleBit) != 0; });
 }
 
 void Engine::Frame(float realDt) {

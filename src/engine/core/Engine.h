@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/EngineContext.h"
@@ -186,6 +188,11 @@ private:
   std::vector<Component*> updatePass_;
   std::vector<Component*> latePass_;
   uint64_t idleMarks_ = 0; // grows with every MarkIdle
+  // Idleness belongs to a class: once one component of a class showed it has nothing to do in
+  // a pass, the others of that class (those not started yet: on hidden panels, say) leave
+  // that pass too, and new ones never join it.
+  std::unordered_map<std::type_index, uint8_t> idleClasses_;
+  uint8_t IdleClassBits(const Component* c) const;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> pendingAwake_; // inside a batch
   std::vector<GameObject*> destroyQueue_;

@@ -1,6 +1,7 @@
 #include "engine/core/Object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
@@ -32,22 +33,66 @@ Transform* Transform::Find(const std::string& childName) const {
   return nullptr;
 }
 
-Mat4 Transform::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-               glm::scale(Mat4(1.0f), localScale);
-  return parent_ ? parent_->localToWorld() * local : local;
+namespace {
+uint64_t gKeptSerials = 0;
+template <class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+} // namespace
+
+// The kept values are the products the chain always gave, in the same order: keeping them
+// changes no bit of a result.
+const Mat4& Transform::World() const {
+  const uint64_t from = parent_ ? parent_->WorldSerial() : 0;
+  const Vec3& p = localPosition;
+  const Quat& r = localRotation;
+  const Vec3& s = localScale;
+  if (worldKept_.serial == 0 || worldKept_.from != from || !SameBits(keptPosition_, p) || !SameBits(keptRotation_, r) ||
+      !SameBits(keptScale_, s)) {
+    Mat4 local = glm::translate(Mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(Mat4(1.0f), s);
+    world_ = parent_ ? parent_->world_ * local : local;
+    keptPosition_ = p;
+    keptRotation_ = r;
+    keptScale_ = s;
+    worldKept_ = {++gKeptSerials, from};
+  }
+  return world_;
 }
+
+const Mat4& Transform::WorldInverse() const {
+  const Mat4& m = World();
+  if (inverseOf_ != worldKept_.serial) {
+    worldInverse_ = glm::inverse(m);
+    inverseOf_ = worldKept_.serial;
+  }
+  return worldInverse_;
+}
+
+uint64_t Transform::RotationSerial() const {
+  const uint64_t from = parent_ ? parent_->RotationSerial() : 0;
+  const Quat& r = localRotation;
+  if (rotationKept_.serial == 0 || rotationKept_.from != from || !SameBits(keptRotationForRotation_, r)) {
+    worldRotation_ = parent_ ? parent_->worldRotation_ * r : r;
+    keptRotationForRotation_ = r;
+    rotationKept_ = {++gKeptSerials, from};
+  }
+  return rotationKept_.serial;
+}
+
+Mat4 Transform::localToWorld() const { return World(); }
 
 Vec3 Transform::position() const {
-  return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition, 1.0f)) : localPosition.value();
+  return parent_ ? Vec3(parent_->World() * Vec4(localPosition, 1.0f)) : localPosition.value();
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation.value(); }
+Quat Transform::rotation() const {
+  if (!parent_) return localRotation.value();
+  RotationSerial();
+  return worldRotation_;
+}
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale.value(); }
 
 void Transform::SetPosition(Vec3 world) {
-  localPosition.Raw() = parent_ ? Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f)) : world;
+  localPosition.Raw() = parent_ ? Vec3(parent_->WorldInverse() * Vec4(world, 1.0f)) : world;
   Changed();
 }
 
@@ -56,15 +101,17 @@ void Transform::SetRotation(Quat world) {
   Changed();
 }
 
+// One write, one stamp of the subtree: neither half reads what the other writes.
 void Transform::SetPositionAndRotation(Vec3 world, Quat rot) {
-  SetPosition(world);
-  SetRotation(rot);
+  localPosition.Raw() = parent_ ? Vec3(parent_->WorldInverse() * Vec4(world, 1.0f)) : world;
+  localRotation.Raw() = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * rot : rot);
+  Changed();
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
+Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(World() * Vec4(local, 1.0f)); }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.0f));
+  return Vec3(WorldInverse() * Vec4(world, 1.0f));
 }
 
 void Transform::Rotate(Vec3 axis, float degrees, bool selfSpace) {
@@ -105,7 +152,9 @@ const std::string& Component::name() const { return object_->name; }
 
 void Component::MarkIdle(uint8_t pass) {
   idle_ |= pass;
-  ++object_->engine().idleMarks_;
+  Engine& e = object_->engine();
+  e.idleClasses_[std::type_index(typeid(*this))] |= pass;
+  ++e.idleMarks_;
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }

@@ -56,7 +56,9 @@ public:
   // Re-parent; keepWorld keeps the world placement, otherwise the local values stay.
   void SetParent(Transform* newParent, bool keepWorld = true);
 
-  // World placement, derived from the parents on every read.
+  // World placement, derived from the parents. The world matrix and rotation are kept while
+  // nothing they were made from changed: children of a moving car read their places many
+  // times a step.
   Vec3 position() const;
   Quat rotation() const;
   Vec3 lossyScale() const;
@@ -96,6 +98,27 @@ private:
   unsigned version_ = 0;
   uint64_t chainStamp_ = 0;
   TransformListener* listener_ = nullptr;
+  // Kept world values. Each is checked on use against what it was made from (the local
+  // fields, bit for bit, and the parent's kept value by its serial number), so a write of any
+  // kind, a Touch-less part write included, or a new parent is seen.
+  struct Kept {
+    uint64_t serial = 0; // 0: nothing kept; else unique among all kept values
+    uint64_t from = 0;   // the parent's serial it was made from (0: no parent)
+  };
+  mutable Mat4 world_{1.0f};
+  mutable Mat4 worldInverse_{1.0f};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 keptPosition_{0, 0, 0}, keptScale_{1, 1, 1};
+  mutable Quat keptRotation_{1, 0, 0, 0}, keptRotationForRotation_{1, 0, 0, 0};
+  mutable Kept worldKept_, rotationKept_;
+  mutable uint64_t inverseOf_ = 0; // the world serial worldInverse_ was made from
+  const Mat4& World() const;
+  uint64_t WorldSerial() const {
+    World();
+    return worldKept_.serial;
+  }
+  const Mat4& WorldInverse() const;
+  uint64_t RotationSerial() const;
   void Changed(); // a setter wrote: new version, new stamp for the whole subtree
   void Stamp(uint64_t stamp);
   void FieldWritten() { Stamp(NextStamp()); } // a local field written directly

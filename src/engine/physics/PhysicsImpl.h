@@ -139,6 +139,16 @@ struct ContactEvent {
   Vec3 point{0, 0, 0};
 };
 
+// One contact point of the last step, between two colliders (key: their serials, lower first).
+struct ContactPoint {
+  uint64_t key;
+  ColliderRec* a;
+  ColliderRec* b;
+  bool strong;
+  Vec3 impulse; // on a
+  Vec3 point;
+};
+
 // Broadphase pair rule: layers first, then only pairs where something can happen. Two
 // static colliders never pair, a kinematic body meets only triggers, and a body never
 // meets the triggers riding on it.
@@ -204,6 +214,8 @@ struct PhysicsWorld::Impl {
   Vec3 appliedGravity{0, -9.81f, 0};
   std::vector<uint64_t> touching;    // collider pairs touching after the last step, sorted
   std::vector<ContactEvent> pending; // enters found by the last step
+  std::vector<ContactPoint> scratchPoints; // CollectContacts' working lists, kept for their room
+  std::vector<uint64_t> scratchTouching;
   // Colliders written to since the last step (their fields, their transform or one above it,
   // their object's layer): the only ones a step looks at. Bodies are looked at every step.
   std::vector<ColliderRec*> dirty;

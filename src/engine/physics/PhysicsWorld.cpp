@@ -944,15 +944,8 @@ void PhysicsWorld::Step(float dt) {
 // --- 8. contacts -------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::CollectContacts() {
-  struct Touch {
-    uint64_t key;
-    ColliderRec* a;
-    ColliderRec* b;
-    bool strong;
-    Vec3 impulse; // on a
-    Vec3 point;
-  };
-  std::vector<Touch> found;
+  std::vector<ContactPoint>& found = scratchPoints; // kept between steps, with its room
+  found.clear();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -977,17 +970,26 @@ void PhysicsWorld::Impl::CollectContacts() {
       found.push_back({(uint64_t(c0->serial) << 32) | c1->serial, c0, c1, strong, impulse, point});
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  // Stable, so the points of a pair are summed in the order Bullet gave them; a step has a
+  // few dozen points at most, sorted in place without a buffer.
+  auto byKey = [](const ContactPoint& x, const ContactPoint& y) { return x.key < y.key; };
+  if (found.size() <= 64) {
+    for (size_t i = 1; i < found.size(); ++i)
+      for (size_t j = i; j > 0 && byKey(found[j], found[j - 1]); --j) std::swap(found[j], found[j - 1]);
+  } else {
+    std::stable_sort(found.begin(), found.end(), byKey);
+  }
 
-  std::vector<uint64_t> now;
+  std::vector<uint64_t>& now = scratchTouching;
+  now.clear();
   for (size_t i = 0; i < found.size();) {
-    const Touch& first = found[i];
+    const ContactPoint& first = found[i];
     bool strong = false;
     Vec3 impulse(0), strongPoints(0), allPoints(0);
     int strongCount = 0, allCount = 0;
     size_t j = i;
     for (; j < found.size() && found[j].key == first.key; ++j) {
-      const Touch& t = found[j];
+      const ContactPoint& t = found[j];
       impulse += t.impulse;
       allPoints += t.point;
       ++allCount;
@@ -1009,7 +1011,7 @@ void PhysicsWorld::Impl::CollectContacts() {
     e.point = strongCount ? strongPoints / float(strongCount) : allPoints / float(allCount);
     pending.push_back(e);
   }
-  touching = std::move(now);
+  touching.swap(now);
 }
 
 namespace {
@@ -1357,9 +1359,24 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   if (RayNeighbourhood* n = w.NeighbourhoodFor(rayMin, rayMax)) {
     // The same objects the broadphase walk would meet: the nearby statics, then whatever
     // moves (bodies and the triggers riding them). The closest hit wins either way.
+    // Once something is hit, only what lies before that hit can come closer: the bounds of
+    // the ray up to there (a centimetre wider for rounding) leave out what lies beyond.
+    btVector3 reachMin = rayMin, reachMax = rayMax;
+    btScalar reachFraction = 1;
     auto visit = [&](btCollisionObject* o) {
       const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      return !proxy || !Overlaps(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
+      if (!proxy) return true;
+      if (cb.m_closestHitFraction < reachFraction) {
+        reachFraction = cb.m_closestHitFraction;
+        const btVector3 end = from + (to - from) * reachFraction, pad(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+        reachMin = from;
+        reachMin.setMin(end);
+        reachMax = from;
+        reachMax.setMax(end);
+        reachMin -= pad;
+        reachMax += pad;
+      }
+      return !Overlaps(reachMin, reachMax, proxy->m_aabbMin, proxy->m_aabbMax) || walk.process(proxy);
     };
     // A mesh: its nearby triangles through Bullet's own triangle test, in its own axes.
     auto visitMesh = [&](btCollisionObject* o, std::vector<NearTriangle>& tris) {

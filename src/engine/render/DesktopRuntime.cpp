@@ -8,6 +8,7 @@
 //   frames          the run loop and its limiter, rendering, capture, bench
 #include "engine/render/DesktopRuntime.h"
 #include "engine/render/WindowIcon.h"
+#include "engine/core/Files.h"
 
 #include <SDL.h>
 #include <malloc.h>
@@ -18,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 #include <optional>
 #include <thread>
@@ -29,6 +33,23 @@ using Clock = std::chrono::steady_clock;
 namespace {
 double MsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 bool Set(const char* v) { return v && *v; }
+// Where the game notes that this machine's shader cache holds its programs: the driver then
+// loads them at once and workers would only cost their set-up.
+std::filesystem::path ShaderStampPath() {
+  std::filesystem::path home = UserCacheHome();
+  return home.empty() ? home : home / "countersteer" / "shaders-built";
+}
+// The driver's cache folder holds entries (they live in sub-folders; a cleared cache, made
+// afresh when the driver starts, has none and means building again).
+bool DriverCacheKept() {
+  const char* dir = std::getenv("MESA_SHADER_CACHE_DIR");
+  std::filesystem::path p = Set(dir) ? std::filesystem::path(dir) : UserCacheHome() / "mesa_shader_cache";
+  std::error_code ec;
+  if (p.empty() || !std::filesystem::is_directory(p, ec)) return false;
+  for (std::filesystem::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) return true;
+  return false;
+}
 } // namespace
 
 // --- display check -----------------------------------------------------------------------
@@ -157,6 +178,7 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   else
     engine_.log.Warning(std::string("No gamepad support: ") + SDL_GetError());
   phase("video");
+  driverCacheHeld_ = DriverCacheKept(); // before this process's own programs go into it
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -196,9 +218,8 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   renderer_ = std::make_unique<GlRenderer>(&engine_.log);
   std::string err;
   if (!renderer_->Load(err)) return fail("The renderer could not start: " + err);
-  StartShaderWarmup(options.warmShaders);
-
   UpdateScreen();
+  StartShaderWarmup(options.warmShaders); // after UpdateScreen: the jobs follow the window's size
   OpenFirstPad();
   engine_.SetPlatformBackend(this);
   engine_.SetRenderer(this);
@@ -211,9 +232,24 @@ bool DesktopRuntime::Open(const RuntimeOptions& options) {
   return true;
 }
 
+
 void DesktopRuntime::StartShaderWarmup(bool wanted) {
+  shaderStampKey_.clear();
   if (!wanted) return;
-  std::vector<WarmupJob> jobs = renderer_->WarmupJobs(engine_.screen.renderScale);
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  shaderStampKey_ = std::string(name ? name : "") + "\n" + (version ? version : "") + "\n" +
+                    std::to_string(renderer_->ProgramsHash()) + "\n";
+  const std::filesystem::path stamp = ShaderStampPath();
+  if (!stamp.empty() && driverCacheHeld_) {
+    std::ifstream in(stamp, std::ios::binary);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (held == shaderStampKey_) {
+      shaderStampKey_.clear(); // built on an earlier launch
+      return;
+    }
+  }
+  std::vector<WarmupJob> jobs = renderer_->WarmupJobs(engine_.screen.renderScale, geometry_.drawableW, geometry_.drawableH);
   std::vector<WarmupContext> contexts;
   // A context a job, so each program has a worker to itself.
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -241,11 +277,21 @@ void DesktopRuntime::StartShaderWarmup(bool wanted) {
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (contexts.empty())
     engine_.log.Info("Shaders: no second GL context could be made (" + why + "); the first frame builds them");
+  warmupJobs_ = int(jobs.size());
   warmup_.Start(std::move(contexts), std::move(jobs));
 }
 
 void DesktopRuntime::EndShaderWarmup() {
   warmup_.Wait();
+  // Every program was built here: the next launch finds them in the driver's cache.
+  if (!shaderStampKey_.empty() && warmup_.workers() > 0 && warmup_.finished() && warmup_.drawn() == warmupJobs_) {
+    const std::filesystem::path stamp = ShaderStampPath();
+    std::error_code ec;
+    std::filesystem::create_directories(stamp.parent_path(), ec);
+    std::string err;
+    if (!WriteFileReplacing(stamp, shaderStampKey_, err)) engine_.log.Info("Shaders: " + err);
+    shaderStampKey_.clear();
+  }
   for (SDL_Window* w : workerWindows_) SDL_DestroyWindow(w); // on the main thread, as SDL wants
   workerWindows_.clear();
 }

@@ -48,7 +48,9 @@ struct RuntimeOptions {
   std::string title = "Countersteer";
   std::string iconFile;    // the window's icon (WindowIconFile); empty: the system's default
   // Worker threads draw the renderer's programs ahead of the first frame (ShaderWarmup.h);
-  // false, or where no second context can be made, the first frame builds them itself.
+  // false, or where no second context can be made, the first frame builds them itself. Once
+  // they have, a stamp in the cache home (countersteer/shaders-built: the driver, the programs'
+  // sources) says the driver's shader cache holds them, and later launches skip the workers.
   bool warmShaders = true;
 };
 
@@ -164,6 +166,9 @@ private:
   std::unique_ptr<GlRenderer> renderer_;
   ShaderWarmup warmup_;
   std::vector<SDL_Window*> workerWindows_; // hidden, one for each worker's context
+  std::string shaderStampKey_; // written once every job drew: this driver, these programs
+  int warmupJobs_ = 0;
+  bool driverCacheHeld_ = false; // the driver's shader cache had entries when Open began
   SdlAudioDevice audio_;
   std::string error_;
   bool displayUnreachable_ = false;

@@ -156,6 +156,23 @@ void main() {
 }
 )";
 
+// The scaled scene over the whole window: a strip of four corners made from the vertex index.
+const char* kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  vUv = c;
+  gl_Position = vec4(c * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uScene, vUv); }
+)";
+
 using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -218,6 +235,16 @@ void ShadowMapTexture(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 }
 
+// The scaled scene's colour texture and how the upscale samples it, shared with the warm-up.
+void SceneColorTexture(int w, int h) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
 Color Mix(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -233,7 +260,8 @@ GlRenderer::~GlRenderer() { Unload(); }
 bool GlRenderer::Load(std::string& error, ShaderDialect dialect) {
   if (!meshProgram_.Load(kMeshVertex, kMeshFragment, error, dialect) ||
       !depthProgram_.Load(kDepthVertex, kDepthFragment, error, dialect) ||
-      !fxProgram_.Load(kFxVertex, kFxFragment, error, dialect) || !ui_.Load(error, dialect))
+      !fxProgram_.Load(kFxVertex, kFxFragment, error, dialect) ||
+      !upscaleProgram_.Load(kUpscaleVertex, kUpscaleFragment, error, dialect) || !ui_.Load(error, dialect))
     return false;
   GLuint p = meshProgram_.id();
   auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -245,6 +273,8 @@ bool GlRenderer::Load(std::string& error, ShaderDialect dialect) {
   GLuint f = fxProgram_.id();
   auto v = [f](const char* n) { return glGetUniformLocation(f, n); };
   fu_ = {v("uViewProj"), v("uCameraPos"), v("uFogColor"), v("uFogRange"), v("uFogOn"), v("uSoftStart")};
+  upscaleScene_ = upscaleProgram_.Uniform("uScene");
+  glGenVertexArrays(1, &upscaleVao_); // no attributes: the corners come from gl_VertexID
 
   glGenVertexArrays(1, &fxVao_);
   glGenBuffers(1, &fxVbo_);
@@ -291,13 +321,16 @@ void GlRenderer::Unload() {
   if (fxIbo_) glDeleteBuffers(1, &fxIbo_);
   if (fxVao_) glDeleteVertexArrays(1, &fxVao_);
   fxVbo_ = fxIbo_ = fxVao_ = 0;
+  if (upscaleVao_) glDeleteVertexArrays(1, &upscaleVao_);
+  upscaleVao_ = 0;
   if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
-  if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneColor_) glDeleteTextures(1, &sceneColor_);
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
   sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
   meshProgram_.Unload();
   depthProgram_.Unload();
   fxProgram_.Unload();
+  upscaleProgram_.Unload();
   ui_.Unload();
 }
 
@@ -321,17 +354,24 @@ void GlRenderer::Draw(Engine& engine, int width, int height) {
   const int sw = std::max(1, int(std::lround(float(width) * scale)));
   const int sh = std::max(1, int(std::lround(float(height) * scale)));
   // A window without depth (opened for a reduced scene) gets the full-size scene through the
-  // scene's target as well, copied 1:1.
+  // scene's target as well, copied 1:1 (linear filtering at texel centres is a plain copy).
   if ((scale < 1.0f || !windowDepth_) && BindSceneTarget(sw, sh)) {
     Submit(sw, sh);
-    // Scaled up into the window; the UI then goes over it at full size. The UI tests no
-    // depth, so the window's depth buffer is left as it is (clearing it cost a full-size pass).
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = sw == width && sh == height;
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    // Scaled up into the window by a quad sampling the scene (the pixels of a linear blit, for
+    // about two thirds of its cost in software GL); the UI then goes over it at full size. The
+    // UI tests no depth, so the window's depth buffer is left as it is.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    upscaleProgram_.Use();
+    SetUniform(upscaleScene_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glBindVertexArray(upscaleVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
     stats_.sceneScale = scale;
   } else {
     Submit(width, height);
@@ -344,20 +384,21 @@ void GlRenderer::Draw(Engine& engine, int width, int height) {
 bool GlRenderer::BindSceneTarget(int w, int h) {
   if (sceneFbo_ && (w != sceneW_ || h != sceneH_)) {
     glDeleteFramebuffers(1, &sceneFbo_);
-    glDeleteRenderbuffers(1, &sceneColor_);
+    glDeleteTextures(1, &sceneColor_);
     glDeleteRenderbuffers(1, &sceneDepth_);
     sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
   }
   if (!sceneFbo_) {
     glGenFramebuffers(1, &sceneFbo_);
-    glGenRenderbuffers(1, &sceneColor_);
+    glGenTextures(1, &sceneColor_);
     glGenRenderbuffers(1, &sceneDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    SceneColorTexture(w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     sceneW_ = w;
     sceneH_ = h;
@@ -931,9 +972,17 @@ struct WarmupSceneTarget {
 
 } // namespace
 
-std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
+size_t GlRenderer::ProgramsHash() const {
+  size_t h = 0;
+  for (size_t p : {meshProgram_.sourceHash(), depthProgram_.sourceHash(), fxProgram_.sourceHash(),
+                   upscaleProgram_.sourceHash(), ui_.programHash()})
+    h = h * 1000003u ^ p;
+  return h;
+}
+
+std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale, int width, int height) {
   const float scale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.5f, 1.0f) : 1.0f;
-  const bool scaled = scale < 1.0f;
+  const bool scaled = scale < 1.0f || !windowDepth_; // the scene drawn into its own target, as Draw does
   // Of a texture's size only whether each side is a power of two is compiled in: small
   // stand-ins of the same kind keep the workers' memory down.
   const int shadowSize = IsPowerOfTwo(ShadowSizeAt(scale)) ? 1 : 3;
@@ -1008,6 +1057,36 @@ std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale) {
                     FinishWarmupDraws();
                   },
                   6});
+  // The scaled scene drawn up into the window.
+  if (scaled) {
+    const int sw = std::max(1, int(std::lround(float(width) * scale)));
+    const int sh = std::max(1, int(std::lround(float(height) * scale)));
+    const GLint uScene = upscaleScene_;
+    const GlProgram* upscale = &upscaleProgram_;
+    jobs.push_back({&upscaleProgram_, [=] {
+                      GLuint tex = 0, vao = 0;
+                      glGenTextures(1, &tex);
+                      glBindTexture(GL_TEXTURE_2D, tex);
+                      SceneColorTexture(IsPowerOfTwo(sw) ? 1 : 3, IsPowerOfTwo(sh) ? 1 : 3);
+                      glGenVertexArrays(1, &vao);
+                      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                      glViewport(0, 0, 1, 1);
+                      glDisable(GL_DEPTH_TEST);
+                      glDisable(GL_BLEND);
+                      glDisable(GL_CULL_FACE);
+                      glUseProgram(upscale->id());
+                      SetUniform(uScene, 0);
+                      glActiveTexture(GL_TEXTURE0);
+                      glBindVertexArray(vao);
+                      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                      glBindVertexArray(0);
+                      glBindTexture(GL_TEXTURE_2D, 0);
+                      glDeleteVertexArrays(1, &vao);
+                      glDeleteTextures(1, &tex);
+                      FinishWarmupDraws();
+                    },
+                    2});
+  }
   jobs.push_back(ui_.WarmupJob());
   return jobs;
 }

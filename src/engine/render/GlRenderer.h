@@ -59,7 +59,8 @@ public:
 
   // The first frame's draws of each program, for workers to do ahead (ShaderWarmup), at the
   // scene scale the frame will use; the programs are lent to the workers that take them.
-  std::vector<WarmupJob> WarmupJobs(float sceneScale);
+  std::vector<WarmupJob> WarmupJobs(float sceneScale, int width, int height); // the window's size
+  size_t ProgramsHash() const; // of every program's sources
 
   // Draws the engine's active camera and canvases into the bound framebuffer.
   void Draw(Engine& engine, int width, int height);
@@ -124,12 +125,14 @@ private:
   std::vector<FxVertex> blended_, additive_, trails_;
 
   // GL objects.
-  GlProgram meshProgram_, depthProgram_, fxProgram_;
+  GlProgram meshProgram_, depthProgram_, fxProgram_, upscaleProgram_;
   struct {
     GLint model, normalMat, viewProj, lightViewProj, matColor, priColor, hasPri, unlit, lightDir, lightColor, ambient,
         cameraPos, fogColor, fogRange, fogOn, shadowMap, shadowOn, shadowTexel;
   } mu_{};
   GLint depthModel_ = -1, depthViewProj_ = -1;
+  GLint upscaleScene_ = -1;
+  GLuint upscaleVao_ = 0;
   struct {
     GLint viewProj, cameraPos, fogColor, fogRange, fogOn, softStart;
   } fu_{};
@@ -148,7 +151,8 @@ private:
   Mat4 shadowViewProj_{1.0f};
   bool shadowMapValid_ = false;
   GLuint fxVao_ = 0, fxVbo_ = 0, fxIbo_ = 0;
-  // The scene's own target when renderScale < 1.
+  // The scene's own target when renderScale < 1 (or the window has no depth); its colour is a
+  // texture the upscale pass samples.
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   int sceneW_ = 0, sceneH_ = 0;
   GLuint sceneTarget_ = 0; // what Submit draws the scene into this frame

@@ -1,5 +1,6 @@
 #include "engine/render/GlShader.h"
 
+#include <functional>
 #include <vector>
 
 namespace cs {
@@ -32,6 +33,7 @@ const char* GlProgram::VersionLine(ShaderDialect d) {
 
 bool GlProgram::Load(const char* vertexBody, const char* fragmentBody, std::string& error, ShaderDialect dialect) {
   Unload();
+  sourceHash_ = std::hash<std::string>()(std::string(VersionLine(dialect)) + vertexBody + "\n//\n" + fragmentBody);
   GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, error, dialect);
   if (!vs) return false;
   GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, error, dialect);

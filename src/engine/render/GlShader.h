@@ -42,9 +42,12 @@ public:
   GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
   static const char* VersionLine(ShaderDialect d); // "#version 330 core" on the desktop
+  // Of the sources last loaded: a driver's compiled code for them is kept under the same.
+  size_t sourceHash() const { return sourceHash_; }
 
 private:
   GLuint id_ = 0;
+  size_t sourceHash_ = 0;
   mutable std::shared_future<void> worker_;
 };
 

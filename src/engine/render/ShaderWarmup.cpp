@@ -18,6 +18,7 @@ void ShaderWarmup::Start(std::vector<WarmupContext> contexts, std::vector<Warmup
   workers_ = 0;
   readyUs_ = 0;
   left_ = 0;
+  drawn_ = 0;
   if (contexts.empty()) return;
   std::stable_sort(jobs.begin(), jobs.end(), [](const WarmupJob& a, const WarmupJob& b) { return a.cost > b.cost; });
   std::vector<std::vector<std::shared_ptr<Lent>>> queues(contexts.size());
@@ -39,7 +40,10 @@ void ShaderWarmup::Start(std::vector<WarmupContext> contexts, std::vector<Warmup
     threads_.emplace_back([this, start, ctx = std::move(contexts[k]), queue = std::move(queues[k])]() mutable {
       const bool current = ctx.makeCurrent && ctx.makeCurrent();
       for (auto& lent : queue) {
-        if (current) lent->job.draw();
+        if (current) {
+          lent->job.draw();
+          ++drawn_;
+        }
         long long us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         long long seen = readyUs_.load();
         while (us > seen && !readyUs_.compare_exchange_weak(seen, us)) {

@@ -52,6 +52,7 @@ public:
 
   int workers() const { return workers_; } // threads the last Start began
   bool finished() const { return left_.load() == 0; } // every job done (the threads may still be ending)
+  int drawn() const { return drawn_.load(); }          // jobs that drew (their context was current)
   // Milliseconds from Start until the last job was done (so far, while workers still run).
   double readyMs() const { return readyUs_.load() / 1000.0; }
 
@@ -59,7 +60,7 @@ private:
   std::vector<std::thread> threads_;
   int workers_ = 0;
   std::atomic<long long> readyUs_{0};
-  std::atomic<int> left_{0};
+  std::atomic<int> left_{0}, drawn_{0};
 };
 
 } // namespace cs

@@ -36,6 +36,7 @@ public:
   void Submit(int width, int height);
   // The UI program's draws in the states and texture kinds the frame uses, for a worker.
   cs::WarmupJob WarmupJob();
+  size_t programHash() const { return program_.sourceHash(); }
 
   FontAtlas& fonts() { return fonts_; }
   int quadCount() const { return int(vertices_.size() / 4); }

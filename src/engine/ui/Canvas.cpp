@@ -22,11 +22,16 @@ float Canvas::scaleFactor() const {
     return 1.0f;
   }
   float match = std::isfinite(matchWidthOrHeight) ? Clamp01(matchWidthOrHeight) : 0.5f;
+  // Every frame asks (the layout of each drag); the answer changes only with its inputs.
+  if (kept_.valid && kept_.width == screen.width && kept_.height == screen.height && kept_.ref == ref &&
+      kept_.match == match)
+    return kept_.factor;
   // Blending in log space makes a screen twice as wide and half as tall as the reference
   // come out at a factor of 1 with match 0.5, as neither axis is favoured.
   float logW = std::log2(float(screen.width) / ref.x);
   float logH = std::log2(float(screen.height) / ref.y);
-  return std::exp2(logW + (logH - logW) * match);
+  kept_ = {true, screen.width, screen.height, ref, match, std::exp2(logW + (logH - logW) * match)};
+  return kept_.factor;
 }
 
 } // namespace cs

@@ -81,10 +81,30 @@ template <class H> GameObject* FindHandler(GameObject* from) {
 // Every live handler on the object gets the event, in component order.
 template <class H, class F> void Deliver(GameObject* o, F&& call) {
   if (!o || !Live(*o)) return;
-  // Handles, since a handler may destroy its neighbours on the spot.
+  // Nearly always one handler (a drag reaches the wheel every frame): it is called straight
+  // away. With more, each is held by a handle, since one may destroy its neighbours on the
+  // spot.
+  Component* first = nullptr;
+  H* firstHandler = nullptr;
   std::vector<Ref<Component>> receivers;
-  for (Component* c : o->GetComponents<Component>())
-    if (dynamic_cast<H*>(c)) receivers.emplace_back(c);
+  for (const auto& owned : o->components()) {
+    Component* c = owned.get();
+    if (!c->Life()) continue; // destroyed, waiting to be dropped
+    H* h = dynamic_cast<H*>(c);
+    if (!h) continue;
+    if (!first) {
+      first = c;
+      firstHandler = h;
+      continue;
+    }
+    if (receivers.empty()) receivers.emplace_back(first);
+    receivers.emplace_back(c);
+  }
+  if (!first) return;
+  if (receivers.empty()) {
+    if (first->isActiveAndEnabled()) call(*firstHandler);
+    return;
+  }
   for (const Ref<Component>& r : receivers)
     if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<H*>(c));
 }
@@ -189,9 +209,9 @@ void EventSystem::Move(int id, Vec2 position) {
   if (it == pointers_.end()) return; // hovering: no press, nothing to drag
   Vec2 delta = position - it->second.last;
   it->second.last = position;
-  PointerState s = it->second; // a handler may reset the system; keep a copy
-  PointerEventData d = MakeData(id, position, delta, s);
-  Deliver<IDragHandler>(s.drag.get(), [&](IDragHandler& h) { h.OnDrag(d); });
+  // Read before any handler runs: one may reset the system.
+  PointerEventData d = MakeData(id, position, delta, it->second);
+  Deliver<IDragHandler>(it->second.drag.get(), [&](IDragHandler& h) { h.OnDrag(d); });
 }
 
 void EventSystem::Up(int id, Vec2 position, bool allowClick) {

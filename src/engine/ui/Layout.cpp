@@ -43,21 +43,36 @@ UIFrame ChildFrame(const UIFrame& parent, const GameObject& child) {
 }
 
 UIFrame FrameOf(const GameObject& o) {
-  std::vector<const GameObject*> chain; // o first, the root last
-  for (const Transform* t = &o.transform(); t; t = t->parent()) chain.push_back(&t->gameObject());
+  // The chain from o (first) up to the root; UI trees are shallow, so it lives on the stack
+  // (a deeper one takes the heap). The drag and the bot ask for frames every frame.
+  constexpr size_t kShallow = 16;
+  const GameObject* shallow[kShallow];
+  std::vector<const GameObject*> deep;
+  size_t n = 0;
+  for (const Transform* t = &o.transform(); t; t = t->parent()) {
+    if (n == kShallow) deep.assign(shallow, shallow + kShallow);
+    if (n >= kShallow) deep.push_back(&t->gameObject());
+    else shallow[n] = &t->gameObject();
+    ++n;
+  }
+  const GameObject* const* chain = n > kShallow ? deep.data() : shallow;
   // Everything above the top-most canvas is ignored: an overlay canvas is the screen.
-  size_t top = chain.size();
-  for (size_t i = 0; i < chain.size(); ++i)
-    if (chain[i]->GetComponent<Canvas>()) top = i;
+  size_t top = n;
+  const Canvas* topCanvas = nullptr;
+  for (size_t i = 0; i < n; ++i)
+    if (const Canvas* c = chain[i]->GetComponent<Canvas>()) {
+      top = i;
+      topCanvas = c;
+    }
   const Screen& screen = o.engine().screen;
   UIFrame f;
   size_t next;
-  if (top < chain.size()) {
-    f = CanvasFrame(*chain[top], chain[top]->GetComponent<Canvas>()->scaleFactor(), screen.width, screen.height);
+  if (topCanvas) {
+    f = CanvasFrame(*chain[top], topCanvas->scaleFactor(), screen.width, screen.height);
     next = top;
   } else {
     f.rect = {0, 0, float(screen.width), float(screen.height)};
-    next = chain.size();
+    next = n;
   }
   while (next-- > 0) f = ChildFrame(f, *chain[next]);
   return f;

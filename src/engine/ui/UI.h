@@ -73,6 +73,14 @@ public:
 
 private:
   mutable bool warned_ = false;
+  struct KeptFactor {
+    bool valid = false;
+    int width = 0, height = 0;
+    Vec2 ref{0, 0};
+    float match = 0;
+    float factor = 1;
+  };
+  mutable KeptFactor kept_;
 };
 
 class CanvasGroup : public Component {

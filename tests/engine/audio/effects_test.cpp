@@ -194,6 +194,28 @@ TEST(ParticleEmitter, MotionIsTheSameWhetherReadEveryFrameOrSeldom) {
   ExpectSameParticles(Snapshot(often.p), Snapshot(seldom.p));
 }
 
+TEST(ParticleEmitter, LongLivedParticlesReadSeldomStillMatch) {
+  // Particles that outlive many frames unread are caught up now and then; the bits still match
+  // an emitter read every frame.
+  struct Rig {
+    Engine e{3};
+    ParticleEmitter& p = MakeEmitter(e, 20, 1000.0f);
+  } often, seldom;
+  for (Rig* r : {&often, &seldom}) {
+    r->p.gravity = 0.5f;
+    r->p.drag = 0.3f;
+    r->p.maxParticles = 60;
+    r->p.Play();
+  }
+  for (int f = 0; f < 2600; ++f)
+    for (Rig* r : {&often, &seldom}) {
+      r->e.Frame(kFrame);
+      if (r == &often) (void)r->p.particles();
+    }
+  ExpectSameParticles(Snapshot(often.p), Snapshot(seldom.p));
+  EXPECT_EQ(seldom.p.particles().size(), 60u);
+}
+
 TEST(ParticleEmitter, ABurstMovesFromItsFrameAndARateParticleFromTheNext) {
   // A burst fired between frames (from the physics step) moves in that frame; a particle the
   // rate emits at the end of a frame first moves in the next. Exact floats, as the steps run.

@@ -1,6 +1,8 @@
 // Component lifecycle, activation, destruction and handles.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,55 @@ TEST(Lifecycle, PassesSkipComponentsWithNothingToDoAndKeepTheOthersInOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"b:FixedUpdate", "a:Update", "b:Update", "c:Update", "late:LateUpdate"}));
 }
 
+namespace {
+struct QuietBase : Component {}; // nothing to do in any pass
+// A class of its own: its base being idle says nothing of it.
+struct BusyChild : QuietBase {
+  std::vector<std::string>* out = nullptr;
+  std::string label;
+  void Update() override { out->push_back(label + ":Update"); }
+};
+// Shows a hidden object in its Update, as a screen shows a panel.
+struct Shower : Component {
+  GameObject* show = nullptr;
+  std::vector<std::string>* out = nullptr;
+  void Update() override {
+    out->push_back("shower:Update");
+    if (show) show->SetActive(true);
+    show = nullptr;
+  }
+};
+} // namespace
+
+TEST(Lifecycle, AClassWithNothingToDoLeavesAPassButItsSubclassesAndHiddenOnesStillRunInOrder) {
+  std::vector<std::string> log;
+  Engine e;
+  GameObject& o = e.CreateObject("o");
+  o.AddComponent<QuietBase>(); // runs once: its class is idle from here on
+  BusyChild& first = o.AddComponent<BusyChild>();
+  first.out = &log;
+  first.label = "first";
+  e.Frame(0.02f);
+  // Hidden ones made after: quiet ones of the idle class and a busy one, behind a shower.
+  GameObject& panel = e.CreateObject("panel");
+  panel.SetActive(false);
+  Shower& shower = o.AddComponent<Shower>();
+  shower.out = &log;
+  shower.show = &panel;
+  for (int i = 0; i < 3; ++i) panel.AddComponent<QuietBase>();
+  BusyChild& hidden = panel.AddComponent<BusyChild>();
+  hidden.out = &log;
+  hidden.label = "hidden";
+  panel.AddComponent<QuietBase>();
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first:Update", "shower:Update"}))
+      << "shown during the pass, it awakes now and starts before its first Update";
+  log.clear();
+  e.Frame(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first:Update", "shower:Update", "hidden:Update"}));
+}
+
 TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNull) {
   struct SelfDestroy : Component {
     int updates = 0;
@@ -333,6 +384,114 @@ TEST(Transforms, WorldPlacementFollowsParentsAndReparentingKeepsIt) {
   EXPECT_NEAR(Angle(c.transform().rotation(), AngleAxis(90, vec3::up)), 0, 1e-3);
   c.transform().SetParent(&p.transform(), true);
   EXPECT_NEAR(c.transform().localPosition.z, 1, 1e-5);
+}
+
+namespace {
+
+// The world placement as the chain gives it, made afresh on every call: what a transform's
+// kept values must equal bit for bit.
+Mat4 ChainMatrix(const Transform& t) {
+  Mat4 local = glm::translate(Mat4(1.0f), t.localPosition.value()) * glm::mat4_cast(t.localRotation.value()) *
+               glm::scale(Mat4(1.0f), t.localScale.value());
+  return t.parent() ? ChainMatrix(*t.parent()) * local : local;
+}
+Quat ChainRotation(const Transform& t) {
+  return t.parent() ? ChainRotation(*t.parent()) * t.localRotation.value() : t.localRotation.value();
+}
+Vec3 ChainPosition(const Transform& t) {
+  return t.parent() ? Vec3(ChainMatrix(*t.parent()) * Vec4(t.localPosition.value(), 1.0f)) : t.localPosition.value();
+}
+
+} // namespace
+
+TEST(Transforms, KeptWorldValuesFollowEveryKindOfWrite) {
+  Engine e;
+  Transform& root = e.CreateObject("root").transform();
+  Transform& mid = e.CreateObject("mid", &root).transform();
+  Transform& leaf = e.CreateObject("leaf", &mid).transform();
+  Transform& other = e.CreateObject("other").transform();
+  root.localPosition = Vec3(10, 2, -3);
+  root.localRotation = AngleAxis(30, vec3::up);
+  mid.localPosition = Vec3(0, 1, 4);
+  mid.localScale = Vec3(2, 1, 0.5f);
+  leaf.localPosition = Vec3(1, 0, 1);
+  leaf.localRotation = AngleAxis(-20, vec3::right);
+  other.localPosition = Vec3(-5, 0, 7);
+  other.localRotation = AngleAxis(75, vec3::forward);
+
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Step steps[] = {
+      {"nothing written", [] {}},
+      {"a parent's whole field", [&] { root.localPosition = Vec3(11, 2, -3); }},
+      {"a grandparent's rotation", [&] { root.localRotation = AngleAxis(50, vec3::up); }},
+      {"a part of a parent's field, touched", [&] { mid.localPosition.x = 3; mid.Touch(); }},
+      {"a part of a root's field, untouched", [&] { root.localPosition.y = -1; }},
+      {"a part of a parent's rotation, untouched", [&] { mid.localRotation.w = 0.9f; }},
+      {"a parent's setter", [&] { mid.SetPositionAndRotation(Vec3(4, 4, 4), AngleAxis(10, vec3::forward)); }},
+      {"re-parented, locals kept", [&] { mid.SetParent(&other, false); }},
+      {"the new parent moved", [&] { other.SetPosition(Vec3(0, 9, 0)); }},
+      {"re-parented, world kept", [&] { leaf.SetParent(&root, true); }},
+      {"made a root", [&] { leaf.SetParent(nullptr, true); }},
+      {"back under a chain", [&] { leaf.SetParent(&mid, false); }},
+      {"the old parent moved", [&] { root.Rotate(vec3::up, 15); }},
+  };
+  for (const Step& s : steps) {
+    s.write();
+    for (Transform* t : {&root, &mid, &leaf, &other}) {
+      // Twice: the first read may make the kept value, the second uses it.
+      for (int read = 0; read < 2; ++read) {
+        ASSERT_EQ(t->localToWorld(), ChainMatrix(*t)) << s.what << ": " << t->gameObject().name;
+        ASSERT_EQ(t->position(), ChainPosition(*t)) << s.what << ": " << t->gameObject().name;
+        ASSERT_EQ(t->rotation(), ChainRotation(*t)) << s.what << ": " << t->gameObject().name;
+      }
+    }
+  }
+}
+
+TEST(Transforms, SettersUnderAMovingParentLandWhereAsked) {
+  Engine e;
+  Transform& car = e.CreateObject("car").transform();
+  Transform& wheel = e.CreateObject("wheel", &car).transform();
+  for (int i = 0; i < 5; ++i) {
+    // The parent moves between two writes of the child: the inverse used must be the new one.
+    car.SetPositionAndRotation(Vec3(float(i) * 3, 0, float(i)), AngleAxis(float(i) * 40, vec3::up));
+    const Vec3 want(1.0f + float(i), 0.5f, -2.0f);
+    wheel.SetPosition(want);
+    EXPECT_LT(glm::length(wheel.position() - want), 1e-4f) << i;
+    EXPECT_LT(glm::length(car.InverseTransformPoint(want) - wheel.localPosition.value()), 1e-4f) << i;
+  }
+  // One write of both is one version, with the locals the two single setters give.
+  Transform& twin = e.CreateObject("twin", &car).transform();
+  const unsigned before = wheel.version();
+  wheel.SetPositionAndRotation(Vec3(2, 1, 3), AngleAxis(33, vec3::up));
+  twin.SetPosition(Vec3(2, 1, 3));
+  twin.SetRotation(AngleAxis(33, vec3::up));
+  EXPECT_EQ(wheel.version() - before, 1u);
+  EXPECT_EQ(wheel.localPosition.value(), twin.localPosition.value());
+  EXPECT_EQ(wheel.localRotation.value(), twin.localRotation.value());
+}
+
+TEST(Transforms, AChildOutlivingItsDestroyedParentIsPlacedWithoutIt) {
+  Engine e;
+  Transform& root = e.CreateObject("root").transform();
+  Transform& mid = e.CreateObject("mid", &root).transform();
+  Transform& leaf = e.CreateObject("leaf", &mid).transform();
+  Transform& gone = e.CreateObject("gone", &mid).transform();
+  root.localPosition = Vec3(5, 0, 0);
+  mid.localPosition = Vec3(0, 5, 0);
+  leaf.localPosition = Vec3(0, 0, 5);
+  EXPECT_EQ(leaf.position(), Vec3(5, 5, 5)); // kept from here on
+  e.Destroy(gone.gameObject());
+  e.Frame(1 / 60.f);
+  EXPECT_EQ(leaf.position(), Vec3(5, 5, 5)) << "a destroyed sibling changes nothing";
+  leaf.SetParent(&root, false);
+  e.Destroy(mid.gameObject());
+  e.Frame(1 / 60.f);
+  EXPECT_EQ(leaf.position(), Vec3(5, 0, 5));
+  EXPECT_EQ(leaf.localToWorld(), ChainMatrix(leaf));
 }
 
 namespace {

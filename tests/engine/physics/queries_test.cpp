@@ -295,6 +295,24 @@ TEST(Raycast, JudgingTrianglesByTheirEdgesChangesNoHit) {
   EXPECT_GT(hits, 2500);
 }
 
+// Once a ray hits something, objects beyond that hit are left out unseen; one met later but
+// lying before it (a body, met after every static) is still hit, and so is one just past it.
+TEST(Raycast, AHitLeavesOutOnlyWhatLiesBeyondIt) {
+  Engine e;
+  AddBox(e, {.name = "ground", .position = {0, -0.5f, 0}, .size = {40, 1, 40}});
+  AddBox(e, {.name = "under", .position = {3, -2, 0}, .size = {1, 1, 1}}); // below the ground's top
+  GameObject& crate = AddBox(e, {.name = "crate", .position = {0, 1.5f, 0}, .size = {0.5f, 0.5f, 0.5f}, .body = true});
+  crate.GetComponent<Rigidbody>()->useGravity = false;
+  RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast({0, 3, 0}, kDown, 5, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, crate.GetComponent<BoxCollider>());
+  EXPECT_NEAR(hit.point.y, 1.75f, 1e-4f);
+  ASSERT_TRUE(e.physics().Raycast({3, 3, 0}, kDown, 6, kAllLayers, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "ground");
+  ASSERT_TRUE(e.physics().Raycast({0.2f, 3, 0}, {0, -1, 0.001f}, 5, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, crate.GetComponent<BoxCollider>());
+}
+
 // Short rays answer from the static objects gathered near earlier rays: a static collider that
 // arrives, moves, changes layer or goes away between two rays is seen by the second.
 TEST(Raycast, ShortRaysSeeStaticCollidersThatChangedSinceTheLastRay) {
