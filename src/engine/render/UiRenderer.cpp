@@ -65,9 +65,8 @@ void UiRenderer::StateForDraw() {
 void UiRenderer::WhiteTexture() {
   const unsigned char white[4] = {255, 255, 255, 255};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  // Sampled as the square sprites are (any filter reads white from it): the rasteriser then
-  // compiles one program variant for both, not two.
-  SmoothClamped();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 void UiRenderer::SmoothClamped() {
@@ -405,25 +404,29 @@ WarmupJob UiRenderer::WarmupJob() {
             SetUniform(uProjection, Mat4(1.0f));
             SetUniform(uTexture, 0);
             glActiveTexture(GL_TEXTURE0);
-            // The textures the UI samples: the white one (sampled as square sprites are), the
-            // glyph atlas, and the theme's wide sprites. Of a size, only whether each side is a
-            // power of two is compiled in.
-            auto kind = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 1 : 3; };
-            std::vector<GLuint> tex(3);
+            // The textures the UI samples: the white one, the glyph atlas, and sprites, whose
+            // sizes (a power of two or not, each way) are part of what is compiled: the theme's
+            // wide buttons and the square pictures.
+            std::vector<GLuint> tex(4);
             glGenTextures(GLsizei(tex.size()), tex.data());
             glBindTexture(GL_TEXTURE_2D, tex[0]);
             WhiteTexture();
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
             glBindTexture(GL_TEXTURE_2D, tex[1]);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            // Of a size only whether each side is a power of two is compiled in.
+            auto kind = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 1 : 3; };
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kind(FontAtlas::kSize), kind(atlasHeight), 0, GL_RED, GL_UNSIGNED_BYTE,
                          nullptr);
             SmoothClamped();
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-            glBindTexture(GL_TEXTURE_2D, tex[2]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            SmoothClamped();
-            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+            const int sizes[2][2] = {{3, 4}, {4, 4}};
+            for (int i = 0; i < 2; ++i) {
+              glBindTexture(GL_TEXTURE_2D, tex[size_t(2 + i)]);
+              glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sizes[i][0], sizes[i][1], 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+              SmoothClamped();
+              glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+            }
             glBindTexture(GL_TEXTURE_2D, 0);
             glDeleteTextures(GLsizei(tex.size()), tex.data());
             glBindVertexArray(0);
