@@ -171,11 +171,7 @@ void Engine::DestroyNow(GameObject& o) {
     scheduler.CancelSchedules(c);
     c->life_.reset();
   }
-  if (Transform* p = o.transform_.parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
-    o.transform_.parent_ = nullptr;
-  }
+  o.transform_.Detach();
   o.life_.reset();
   componentsDirty_ = true;
 }

@@ -21,10 +21,44 @@ void Transform::Changed() {
   Stamp(++gChainStamps);
 }
 
+// Stamps only rise, so the newest on the chain is the one a walk down the subtree at each
+// write would have left here.
 void Transform::Stamp(uint64_t stamp) {
-  chainStamp_ = stamp;
+  ownStamp_ = stamp;
+  Notify();
+}
+
+uint64_t Transform::chainStamp() const {
+  uint64_t s = ownStamp_;
+  for (const Transform* t = parent_; t; t = t->parent_) s = std::max(s, t->ownStamp_);
+  return s;
+}
+
+void Transform::Notify() {
+  if (listened_ == 0) return;
   if (listener_) listener_->TransformChanged(*this);
-  for (Transform* c : children_) c->Stamp(stamp);
+  for (Transform* c : children_) c->Notify();
+}
+
+void Transform::SetListener(TransformListener* listener) {
+  AddListened(int(listener != nullptr) - int(listener_ != nullptr));
+  listener_ = listener;
+}
+
+void Transform::AddListened(int delta) {
+  if (delta == 0) return;
+  for (Transform* t = this; t; t = t->parent_) t->listened_ = unsigned(int(t->listened_) + delta);
+}
+
+void Transform::Detach() {
+  if (!parent_) return;
+  // What the chain gave stays this subtree's floor: leaving a parent alone is not a write.
+  ownStamp_ = chainStamp();
+  const int mine = int(listened_);
+  if (mine) parent_->AddListened(-mine);
+  auto& sib = parent_->children_;
+  sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  parent_ = nullptr;
 }
 
 Transform* Transform::Find(const std::string& childName) const {
@@ -128,12 +162,12 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-  }
+  Detach();
   parent_ = newParent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    if (listened_) parent_->AddListened(int(listened_));
+  }
   if (keepWorld) {
     SetPosition(wp);
     SetRotation(wr);

@@ -83,9 +83,11 @@ public:
   // Changes whenever this transform or one above it is written through a setter (or
   // Touch) or re-parented: a static collider whose stamp and own local fields are as they
   // were has not moved, without a walk up its parents.
-  uint64_t chainStamp() const { return chainStamp_; }
+  // It is the newest write stamp on the chain up from here, worked out on reading: a write
+  // then costs a walk only into the parts of the subtree that have listeners.
+  uint64_t chainStamp() const;
   // One listener at most (the physics world's); null to stop.
-  void SetListener(TransformListener* listener) { listener_ = listener; }
+  void SetListener(TransformListener* listener);
   TransformListener* listener() const { return listener_; }
 
 private:
@@ -96,8 +98,12 @@ private:
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned version_ = 0;
-  uint64_t chainStamp_ = 0;
+  uint64_t ownStamp_ = 0; // the stamp of this transform's own last write or re-parenting
   TransformListener* listener_ = nullptr;
+  unsigned listened_ = 0; // listeners on this transform and below it
+  void AddListened(int delta); // here and up the chain
+  void Notify();              // tell the listeners here and below
+  void Detach();              // leave the parent; the chain stamp and listener counts stay right
   // Kept world values. Each is checked on use against what it was made from (the local
   // fields, bit for bit, and the parent's kept value by its serial number), so a write of any
   // kind, a Touch-less part write included, or a new parent is seen.

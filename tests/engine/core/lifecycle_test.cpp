@@ -1,6 +1,7 @@
 // Component lifecycle, activation, destruction and handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -570,4 +571,61 @@ TEST(Lifecycle, DestroyImmediateInsideTheCreationBatchIsSafe) {
     EXPECT_NE(std::find(log.begin(), log.end(), "last:Start"), log.end());
     EXPECT_EQ(e.Find("last"), &last);
   }
+}
+
+namespace {
+
+struct HeardNames : TransformListener {
+  std::vector<std::string> heard;
+  void TransformChanged(Transform& t) override { heard.push_back(t.gameObject().name); }
+};
+
+} // namespace
+
+// A write tells the listeners on the written transform and below it, in tree order, and
+// changes the chain stamp of exactly that subtree, also after listeners came, went or were
+// carried to another parent.
+TEST(Transforms, WritesReachTheListenersBelowAndStampTheirSubtree) {
+  Engine e;
+  Transform& root = e.CreateObject("root").transform();
+  Transform& car = e.CreateObject("car", &root).transform();
+  Transform& wheel = e.CreateObject("wheel", &car).transform();
+  Transform& mesh = e.CreateObject("mesh", &wheel).transform();
+  Transform& body = e.CreateObject("body", &car).transform();
+  Transform& other = e.CreateObject("other").transform();
+  std::vector<Transform*> all{&root, &car, &wheel, &mesh, &body, &other};
+  HeardNames ears;
+  mesh.SetListener(&ears);
+  body.SetListener(&ears);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+    std::vector<Transform*> stamped;
+  };
+  const std::vector<Case> cases{
+      {"a root's field", [&] { root.localPosition = Vec3(1, 0, 0); }, {"mesh", "body"}, {&root, &car, &wheel, &mesh, &body}},
+      {"a setter in the middle", [&] { wheel.SetPosition(Vec3(0, 2, 0)); }, {"mesh"}, {&wheel, &mesh}},
+      {"an unlistened root", [&] { other.Touch(); }, {}, {&other}},
+      {"a listener carried off", [&] { mesh.SetParent(&other, false); }, {"mesh"}, {&mesh}},
+      {"its old parent", [&] { wheel.Touch(); }, {}, {&wheel}},
+      {"its new parent", [&] { other.localRotation = AngleAxis(10, vec3::up); }, {"mesh"}, {&other, &mesh}},
+      {"a listener gone", [&] { body.SetListener(nullptr); root.Touch(); }, {}, {&root, &car, &wheel, &body}},
+      {"one come back", [&] { body.SetListener(&ears); car.Touch(); }, {"body"}, {&car, &wheel, &body}},
+      {"brought home", [&] { mesh.SetParent(&wheel, false); root.Touch(); }, {"mesh", "mesh", "body"},
+       {&root, &car, &wheel, &mesh, &body}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint64_t> stamps;
+    for (Transform* t : all) stamps.push_back(t->chainStamp());
+    ears.heard.clear();
+    c.act();
+    EXPECT_EQ(ears.heard, c.heard) << c.what;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const bool expected = std::find(c.stamped.begin(), c.stamped.end(), all[i]) != c.stamped.end();
+      EXPECT_EQ(all[i]->chainStamp() != stamps[i], expected) << c.what << ": " << all[i]->gameObject().name;
+    }
+  }
+  mesh.SetListener(nullptr);
+  body.SetListener(nullptr);
 }
