@@ -3,6 +3,9 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <typeinfo>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -71,10 +74,35 @@ EventSystem::RaycastHit HitTree(GameObject& o, const UIFrame& f, Vec2 p, float g
 
 // --- handler lookup ----------------------------------------------------------------------
 
+// A component as an H, or null. Whether a class is an H, and where its H part sits from its
+// Component part, belong to the class alone, so the answer is kept per class: the wheel's
+// drag cross-cast every component of its object every frame, and a cross-cast through
+// several bases is dear. Kept by the component's own class (typeid), never by object, so
+// nothing it keeps can go stale; a class not seen yet is cast as before.
+template <class H> H* AsHandler(Component* c) {
+  struct Known {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool is = false;
+  };
+  static thread_local std::array<Known, 8> known{};
+  static thread_local unsigned next = 0;
+  const std::type_info* type = &typeid(*c);
+  for (const Known& k : known)
+    if (k.type == type)
+      return k.is ? reinterpret_cast<H*>(reinterpret_cast<char*>(c) + k.offset) : nullptr;
+  H* h = dynamic_cast<H*>(c);
+  Known& slot = known[next++ % known.size()];
+  slot.type = type;
+  slot.is = h != nullptr;
+  slot.offset = h ? reinterpret_cast<char*>(h) - reinterpret_cast<char*>(c) : 0;
+  return h;
+}
+
 template <class H> GameObject* FindHandler(GameObject* from) {
   for (Transform* t = from ? &from->transform() : nullptr; t; t = t->parent())
     for (Component* c : t->gameObject().GetComponents<Component>())
-      if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) return &t->gameObject();
+      if (c->isActiveAndEnabled() && AsHandler<H>(c)) return &t->gameObject();
   return nullptr;
 }
 
@@ -90,7 +118,7 @@ template <class H, class F> void Deliver(GameObject* o, F&& call) {
   for (const auto& owned : o->components()) {
     Component* c = owned.get();
     if (!c->Life()) continue; // destroyed, waiting to be dropped
-    H* h = dynamic_cast<H*>(c);
+    H* h = AsHandler<H>(c);
     if (!h) continue;
     if (!first) {
       first = c;
@@ -106,7 +134,7 @@ template <class H, class F> void Deliver(GameObject* o, F&& call) {
     return;
   }
   for (const Ref<Component>& r : receivers)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*dynamic_cast<H*>(c));
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) call(*AsHandler<H>(c));
 }
 
 } // namespace

@@ -381,3 +381,70 @@ TEST_F(Events, SceneLoadDropsPointerState) {
   ASSERT_TRUE(Tap(e, "Begin"));
   EXPECT_EQ(clicks, 2);
 }
+
+namespace {
+
+// Drag handlers whose drag part sits at different places in their classes: each says who
+// it is, so a delivery that reached the wrong part (or the wrong component) shows.
+struct DragLog {
+  std::vector<std::string>* out = nullptr;
+  std::string who;
+};
+struct PlainDrag : Component, IDragHandler, DragLog {
+  void OnDrag(PointerEventData&) override { out->push_back(who); }
+};
+struct Padding {
+  virtual ~Padding() = default;
+  double pad[5] = {};
+};
+struct DeepDrag : Component, IPointerDownHandler, Padding, IDragHandler, DragLog {
+  void OnPointerDown(PointerEventData&) override {}
+  void OnDrag(PointerEventData&) override { out->push_back(who); }
+};
+struct DeeperDrag : DeepDrag {
+  int more = 0;
+  void OnDrag(PointerEventData&) override { out->push_back(who + "+"); }
+};
+struct NoDrag : Component, Padding, IPointerDownHandler {
+  void OnPointerDown(PointerEventData&) override {}
+};
+
+template <class T> T& AddDrag(GameObject& o, std::vector<std::string>& log, std::string who) {
+  T& c = o.AddComponent<T>();
+  c.out = &log;
+  c.who = std::move(who);
+  return c;
+}
+
+} // namespace
+
+// Drags go to each handler of the object, in component order, whatever class and however
+// its handler part is laid out, also when the classes alternate from drag to drag.
+TEST_F(Events, DragsReachEveryKindOfHandlerThroughItsOwnPart) {
+  std::vector<std::string> log;
+  GameObject& a = MakeRect("A", *canvas, {-400, 0}, {200, 200});
+  a.AddComponent<NoDrag>();
+  AddDrag<DeepDrag>(a, log, "a.deep");
+  AddDrag<PlainDrag>(a, log, "a.plain");
+  GameObject& b = MakeRect("B", *canvas, {0, 0}, {200, 200});
+  AddDrag<DeeperDrag>(b, log, "b.deeper");
+  GameObject& c = MakeRect("C", *canvas, {400, 0}, {200, 200});
+  AddDrag<PlainDrag>(c, log, "c.plain");
+  c.AddComponent<NoDrag>();
+
+  Press(e, At(-400, 0), 1);
+  Press(e, At(0, 0), 2);
+  Press(e, At(400, 0), 3);
+  for (int round = 0; round < 2; ++round) {
+    MoveTo(e, At(-410, float(round)), 1);
+    MoveTo(e, At(10, float(round)), 2);
+    MoveTo(e, At(410, float(round)), 3);
+  }
+  AddDrag<DeeperDrag>(c, log, "c.deeper"); // a class met before, on an object met before
+  MoveTo(e, At(420, 5), 3);
+  const Strings once{"a.deep", "a.plain", "b.deeper+", "c.plain"};
+  Strings expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  expected.insert(expected.end(), {"c.plain", "c.deeper+"});
+  EXPECT_EQ(log, expected);
+}
