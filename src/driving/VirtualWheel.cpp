@@ -23,7 +23,7 @@ float VirtualWheel::Rotation() const {
   // can read differently).
   const Quat q = wheelImg->transform().rotation();
   if (rotationKnown_ && std::memcmp(&q, &rotationOf_, sizeof q) == 0) return rotation_;
-  float z = std::fmod(EulerAngles(q).z, 360.0f);
+  float z = std::fmod(EulerAngleZ(q), 360.0f);
   if (z < 0) z += 360.0f;
   if (z >= 360.0f) z = 0; // rounding can land exactly on the excluded end
   rotationOf_ = q;

@@ -23,9 +23,11 @@ static float Wrap360(float a) {
   return a;
 }
 
+static glm::mat3 RotatedBasis(Quat q) { return glm::mat3_cast(glm::normalize(q)); }
+
 Vec3 EulerAngles(Quat q) {
   // q = Ry * Rx * Rz; read the angles off the rotated basis.
-  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  glm::mat3 m = RotatedBasis(q);
   Vec3 f = m[2]; // image of +z
   Vec3 u = m[1]; // image of +y
   float x = std::asin(Clamp(-f.y, -1, 1));
@@ -33,6 +35,11 @@ Vec3 EulerAngles(Quat q) {
   Vec3 r = m[0];
   float z = std::atan2(r.y, u.y);
   return {Wrap360(x * kRad2Deg), Wrap360(y * kRad2Deg), Wrap360(z * kRad2Deg)};
+}
+
+float EulerAngleZ(Quat q) {
+  glm::mat3 m = RotatedBasis(q);
+  return Wrap360(std::atan2(m[0].y, m[1].y) * kRad2Deg);
 }
 
 void ToAngleAxis(Quat q, float& degrees, Vec3& axis) {

@@ -43,6 +43,7 @@ Quat AngleAxis(float degrees, Vec3 axis);
 Quat Euler(float pitchX, float yawY, float rollZ);
 inline Quat Euler(Vec3 e) { return Euler(e.x, e.y, e.z); }
 Vec3 EulerAngles(Quat q); // inverse of Euler, each angle in 0..360
+float EulerAngleZ(Quat q); // EulerAngles(q).z, the same bits, without the other two
 // Angle in degrees (0..360) and unit axis of a rotation; the identity gives 0 about +x.
 void ToAngleAxis(Quat q, float& degrees, Vec3& axis);
 float Angle(Quat a, Quat b);        // smallest angle between two orientations, 0..180

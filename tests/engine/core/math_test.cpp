@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -27,6 +29,21 @@ TEST(Math, EulerComposesZThenXThenYAndRoundTrips) {
   EXPECT_NEAR(e.y, 30, 1e-3);
   EXPECT_NEAR(e.z, 40, 1e-3);
   EXPECT_NEAR(EulerAngles(Euler(0, 0, -90)).z, 270, 1e-3);
+}
+
+// The wheel reads only the roll: it must be the very bits of the full answer's.
+TEST(Math, TheRollAloneIsTheFullAnswersRoll) {
+  std::vector<Quat> qs{Quat(1, 0, 0, 0), Quat(-1, 0, 0, 0), Quat(0, 0, 0, 1), Quat(0.f, 0.f, -0.f, 1.f),
+                       Euler(0, 0, -90), Euler(0, 0, 180), Euler(89.9f, 10, 359.99f), Quat(2, 0.5f, -1, 3)};
+  for (int i = 0; i < 2000; ++i) {
+    const float a = float(i);
+    qs.push_back(Euler(std::fmod(a * 7.3f, 360.f) - 180.f, std::fmod(a * 13.1f, 720.f), std::fmod(a * 0.37f, 400.f) - 20.f));
+    qs.push_back(AngleAxis(a * 0.18f - 180.f, vec3::forward));
+  }
+  for (const Quat& q : qs) {
+    const float full = EulerAngles(q).z, roll = EulerAngleZ(q);
+    EXPECT_EQ(std::memcmp(&full, &roll, sizeof full), 0) << full << " " << roll;
+  }
 }
 
 TEST(Math, MoveTowardsNeverOvershoots) {
