@@ -899,8 +899,6 @@ void GlRenderer::Submit(int width, int height) {
 
 namespace {
 
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
 // One triangle over the whole viewport in the mesh layout, for the worker's draws.
 struct WarmupTriangle {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -985,7 +983,7 @@ std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale, int width, int h
   const bool scaled = scale < 1.0f || !windowDepth_; // the scene drawn into its own target, as Draw does
   // Of a texture's size only whether each side is a power of two is compiled in: small
   // stand-ins of the same kind keep the workers' memory down.
-  const int shadowSize = IsPowerOfTwo(ShadowSizeAt(scale)) ? 1 : 3;
+  const int shadowSize = WarmupTextureSide(ShadowSizeAt(scale));
   const Mat4 identity(1.0f);
   std::vector<WarmupJob> jobs;
   // The shadow pass: depth only, polygon offset, into a depth texture like the map.
@@ -1067,7 +1065,7 @@ std::vector<WarmupJob> GlRenderer::WarmupJobs(float sceneScale, int width, int h
                       GLuint tex = 0, vao = 0;
                       glGenTextures(1, &tex);
                       glBindTexture(GL_TEXTURE_2D, tex);
-                      SceneColorTexture(IsPowerOfTwo(sw) ? 1 : 3, IsPowerOfTwo(sh) ? 1 : 3);
+                      SceneColorTexture(WarmupTextureSide(sw), WarmupTextureSide(sh));
                       glGenVertexArrays(1, &vao);
                       glBindFramebuffer(GL_FRAMEBUFFER, 0);
                       glViewport(0, 0, 1, 1);

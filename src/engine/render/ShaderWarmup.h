@@ -32,6 +32,10 @@ struct WarmupJob {
   int cost = 1;                 // rough, relative: the dearest jobs get a worker to themselves
 };
 
+// The side of a small warm-up texture that compiles like a texture of side n: of a size, only
+// whether it is a power of two is compiled in.
+inline int WarmupTextureSide(int n) { return n > 0 && (n & (n - 1)) == 0 ? 1 : 3; }
+
 // Ends a job's draws: the program unbound and every draw done, so the worker is through with it.
 inline void FinishWarmupDraws() {
   glUseProgram(0);

@@ -414,10 +414,8 @@ WarmupJob UiRenderer::WarmupJob() {
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
             glBindTexture(GL_TEXTURE_2D, tex[1]);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            // Of a size only whether each side is a power of two is compiled in.
-            auto kind = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 1 : 3; };
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kind(FontAtlas::kSize), kind(atlasHeight), 0, GL_RED, GL_UNSIGNED_BYTE,
-                         nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, WarmupTextureSide(FontAtlas::kSize), WarmupTextureSide(atlasHeight), 0,
+                         GL_RED, GL_UNSIGNED_BYTE, nullptr);
             SmoothClamped();
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
             const int sizes[2][2] = {{3, 4}, {4, 4}};
